@@ -1,0 +1,175 @@
+#pragma once
+/// Scene components: behaviour attached to a scene object, called by the runtime at the
+/// lifecycle moments.
+///
+/// Moments, in order of a component's life (see docs/runtime.md for the frame phases):
+///   OnCreated     once, as soon as the component exists in a live scene (a scene being
+///                 loaded calls it for all its components after the scene is built)
+///   OnEnabled     each time the component and its object become active; the first one
+///                 follows OnCreated at once
+///   OnStart       once, before the component's first frame, after every component of
+///                 a newly loaded scene has been created and enabled
+///   OnPhysicsStep every fixed physics step;  OnTriggerEnter during the step, once per
+///                 contact start
+///   OnUpdate      every frame;  OnLateUpdate after every component's OnUpdate
+///   OnDisabled    each time it stops being active and enabled
+///   OnDestroyed   once, when it is released
+///
+/// Per-step and per-frame moments reach a component only after its OnStart. A component
+/// that keeps the default (empty) version of a per-frame moment is dropped from that list
+/// after its first call, so components without per-frame work cost nothing per frame.
+/// An exception thrown by a moment is logged with the component and object it came from
+/// and ends that one call only.
+
+#include "platform/scene/object.h"
+#include "platform/serialization/fields.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <typeindex>
+
+namespace platform {
+
+class Collider;
+class Runtime;
+class Scene;
+class SceneObject;
+class Transform;
+class Routine;
+
+/// Identifies a running routine; stays safe to use after the routine ended.
+struct RoutineHandle {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+  bool IsNull() const { return index == 0; }
+};
+
+/// The per-frame lists a component can sit in.
+enum class FrameHook : uint8_t { Update = 0, LateUpdate = 1, PhysicsStep = 2 };
+inline constexpr size_t kFrameHookCount = 3;
+
+/// What the runtime knows of a component type: its name, how to make and copy one.
+struct ComponentType {
+  std::string name;  ///< full name with dots, e.g. "Templates.Observer"
+  std::type_index type;
+  Component* (*create)();
+  Component* (*clone)(const Component&);
+  bool runsInAuthoring;  ///< also runs while a scene is being authored
+};
+
+/// Dotted full name of a C++ type ("Templates::Observer" becomes "Templates.Observer").
+std::string DottedTypeName(const std::type_info& type);
+
+class Component : public Object {
+ public:
+  ~Component() override;
+
+  SceneObject& GetSceneObject() const { return *owner_; }
+  Transform& GetTransform() const;
+  /// The scene that holds the object; null for a component of an object template.
+  Scene* GetScene() const;
+  /// The runtime of that scene; null for a component of an object template.
+  Runtime* GetRuntime() const;
+
+  bool IsEnabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+  /// Enabled, on an object that is active in its hierarchy, not destroyed.
+  bool IsActiveAndEnabled() const;
+
+  /// First component of type T on the same scene object (platform look-up).
+  template <class T>
+  T* GetComponent() const;
+
+  /// Starts `routine` now: it runs up to its first wait inside this call. The routine
+  /// stops when this component's object is deactivated or destroyed. Throws
+  /// `std::logic_error` naming the object when it is not active.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(RoutineHandle handle);
+  void StopAllRoutines();
+
+  /// The editor-set fields (see serialization/fields.h). Default: none.
+  virtual void VisitFields(FieldVisitor& visitor);
+
+  const ComponentType& Type() const { return *type_; }
+
+  // Lifecycle moments: called by the runtime only.
+  virtual void OnCreated() {}
+  virtual void OnEnabled() {}
+  virtual void OnStart() {}
+  virtual void OnUpdate();
+  virtual void OnLateUpdate();
+  virtual void OnPhysicsStep();
+  virtual void OnTriggerEnter(Collider& other);
+  virtual void OnDisabled() {}
+  virtual void OnDestroyed() {}
+
+ protected:
+  Component() = default;
+  /// Copies the fields of a derived type; identity, owner and life state start fresh.
+  Component(const Component& other);
+
+  /// Stops (or resumes) calls of one per-frame moment for this component.
+  void SetFrameHookEnabled(FrameHook hook, bool enabled);
+
+ private:
+  friend class SceneObject;
+  friend class Runtime;
+  friend class RoutineScheduler;
+
+  SceneObject* owner_ = nullptr;
+  const ComponentType* type_ = nullptr;
+  uint64_t serial_ = 0;                    // creation order inside the runtime
+  std::array<int32_t, kFrameHookCount> hookSlot_{-1, -1, -1};  // index in the runtime's lists
+  uint16_t routineCount_ = 0;
+  bool enabled_ = true;
+  bool created_ = false;
+  bool started_ = false;
+  bool startQueued_ = false;
+  bool wasLive_ = false;                   // enabled and active when last checked
+  bool triggerHook_ = true;                // keeps receiving OnTriggerEnter
+  uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted
+};
+
+namespace detail {
+const ComponentType& RegisterComponentType(const std::type_info& type, Component* (*create)(),
+                                           Component* (*clone)(const Component&), bool runsInAuthoring);
+}  // namespace detail
+
+/// Components that set `static constexpr bool kRunsInAuthoring = true;` also run while a
+/// scene is authored (the runtime's authoring mode).
+template <class T>
+const ComponentType& ComponentTypeOf() {
+  static const ComponentType& type = [] () -> const ComponentType& {
+    constexpr bool authoring = [] {
+      if constexpr (requires { T::kRunsInAuthoring; }) {
+        return static_cast<bool>(T::kRunsInAuthoring);
+      } else {
+        return false;
+      }
+    }();
+    Component* (*create)() = nullptr;
+    if constexpr (std::is_default_constructible_v<T>) create = [] () -> Component* { return new T(); };
+    Component* (*clone)(const Component&) = nullptr;
+    if constexpr (std::is_copy_constructible_v<T>)
+      clone = [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); };
+    return detail::RegisterComponentType(typeid(T), create, clone, authoring);
+  }();
+  return type;
+}
+
+/// Registers T by name at start-up so scene files can name it. Put in one .cpp per type:
+///     SHEARBALL_COMPONENT(GameCore::Hairs::HairSlice);
+#define SHEARBALL_COMPONENT(T)                                                        \
+  namespace {                                                                         \
+  [[maybe_unused]] const ::platform::ComponentType& SHEARBALL_CAT(kComponentType_, __LINE__) = \
+      ::platform::ComponentTypeOf<T>();                                               \
+  }
+#define SHEARBALL_CAT_INNER(a, b) a##b
+#define SHEARBALL_CAT(a, b) SHEARBALL_CAT_INNER(a, b)
+
+/// Every registered component type, by name; null when none has that name.
+const ComponentType* FindComponentType(std::string_view name);
+
+}  // namespace platform

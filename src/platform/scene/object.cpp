@@ -1,0 +1,132 @@
+#include "platform/scene/object.h"
+
+#include <fmt/format.h>
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace platform {
+namespace {
+
+// Slots live in fixed-size chunks so that growing the table never moves them.
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+
+struct Slot {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+  uint32_t nextFree = 0;
+};
+
+class ObjectTable {
+ public:
+  ObjectTable() { Grow(); }  // slot 0 stays unused: it is the null id
+
+  ObjectId Acquire(Object* object) {
+    if (freeHead_ == 0) Grow();
+    const uint32_t index = freeHead_;
+    Slot& s = At(index);
+    freeHead_ = s.nextFree;
+    s.object = object;
+    return {index, s.generation};
+  }
+
+  void Release(ObjectId id) {
+    Slot& s = At(id.index);
+    if (s.generation != id.generation) return;
+    s.object = nullptr;
+    ++s.generation;
+    if (s.generation == 0) s.generation = 1;
+    s.nextFree = freeHead_;
+    freeHead_ = id.index;
+  }
+
+  Object* Resolve(ObjectId id) const {
+    const uint32_t chunk = id.index >> kChunkBits;
+    if (id.index == 0 || chunk >= chunks_.size()) return nullptr;
+    const Slot& s = chunks_[chunk][id.index & (kChunkSize - 1)];
+    return s.generation == id.generation ? s.object : nullptr;
+  }
+
+ private:
+  Slot& At(uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunkSize - 1)]; }
+
+  void Grow() {
+    const uint32_t base = static_cast<uint32_t>(chunks_.size()) * kChunkSize;
+    chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    Slot* chunk = chunks_.back().get();
+    // Chain the new slots into the free list, lowest index first.
+    for (uint32_t i = kChunkSize; i-- > 0;) {
+      const uint32_t index = base + i;
+      if (index == 0) continue;
+      chunk[i].nextFree = freeHead_;
+      freeHead_ = index;
+    }
+  }
+
+  std::vector<std::unique_ptr<Slot[]>> chunks_;
+  uint32_t freeHead_ = 0;
+};
+
+ObjectTable& Table() {
+  thread_local ObjectTable table;
+  return table;
+}
+
+}  // namespace
+
+Object::Object() : id_(Table().Acquire(this)) {}
+Object::Object(const Object&) : id_(Table().Acquire(this)) {}
+
+Object::~Object() { ReleaseId(); }
+
+void Object::ReleaseId() {
+  if (released_) return;
+  released_ = true;
+  Table().Release(id_);
+}
+
+namespace detail {
+
+Object* Resolve(ObjectId id) { return Table().Resolve(id); }
+
+void ThrowMissingReference(const char* typeName) {
+  int status = 0;
+  char* demangled = abi::__cxa_demangle(typeName, nullptr, nullptr, &status);
+  const std::string name = status == 0 && demangled ? demangled : typeName;
+  std::free(demangled);
+  throw MissingReferenceError(fmt::format(
+      "The reference to a {} is empty or its target has been destroyed; check the field that holds it.", name));
+}
+
+}  // namespace detail
+
+namespace {
+struct NamePool {
+  std::mutex mutex;
+  std::unordered_set<std::string> texts;
+};
+NamePool& Pool() {
+  static NamePool pool;
+  return pool;
+}
+const std::string* Intern(std::string_view text) {
+  NamePool& pool = Pool();
+  std::lock_guard lock(pool.mutex);
+  return &*pool.texts.emplace(text).first;  // node-based: addresses are stable
+}
+}  // namespace
+
+Name::Name() {
+  static const std::string* const empty = Intern({});
+  text_ = empty;
+}
+Name::Name(std::string_view text) : text_(Intern(text)) {}
+
+}  // namespace platform

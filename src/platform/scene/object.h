@@ -1,0 +1,156 @@
+#pragma once
+/// Identity of scene objects and components, and the references that outlive them.
+///
+/// Every `Object` (a scene object or a component) holds an `ObjectId` from the thread's
+/// object table: a slot index and a generation. Destroying an object releases its slot at
+/// once and bumps the generation, so every `Ref<T>` to it reads as absent from that moment
+/// on, even though the memory is only released at the end of the frame. A `Ref` is eight
+/// bytes, never dangles and can be kept across frames, scenes and runtimes.
+///
+/// The table is per thread: objects and references belong to the thread that made them
+/// (the main thread of the runtime that owns them).
+
+#include <compare>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace platform {
+
+/// Slot index and generation. The zero id is the empty reference.
+struct ObjectId {
+  uint32_t index = 0;
+  uint32_t generation = 0;
+
+  bool IsNull() const { return index == 0; }
+  friend bool operator==(const ObjectId&, const ObjectId&) = default;
+};
+
+/// Raised when code goes through a reference whose target is gone (or was never set).
+class MissingReferenceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+/// Base of everything a `Ref` can point to.
+class Object {
+ public:
+  virtual ~Object();
+
+  /// The id this object was given when it was made; stays readable after destruction.
+  ObjectId Id() const { return id_; }
+  /// True from the moment the object was destroyed (it reads as absent everywhere).
+  bool IsDestroyed() const { return released_; }
+
+ protected:
+  Object();
+  /// A copy is a new object with an identity of its own.
+  Object(const Object&);
+  Object& operator=(const Object&) = delete;
+
+  /// Releases the id: from now on every reference to this object reads as absent.
+  void ReleaseId();
+
+ private:
+  ObjectId id_;
+  bool released_ = false;
+};
+
+namespace detail {
+/// The live object behind `id`, or null when it was destroyed or never existed.
+Object* Resolve(ObjectId id);
+[[noreturn]] void ThrowMissingReference(const char* typeName);
+}  // namespace detail
+
+/// A non-owning reference that knows when its target is gone.
+template <class T>
+class Ref {
+ public:
+  Ref() = default;
+  Ref(std::nullptr_t) {}
+  Ref(T* target) : id_(target ? AsObject(target)->Id() : ObjectId{}) {}
+  Ref(T& target) : id_(AsObject(&target)->Id()) {}
+  template <class U>
+    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
+  Ref(const Ref<U>& other) : id_(other.Id()) {}
+
+  /// The target, or null when it is absent.
+  T* Get() const {
+    Object* o = detail::Resolve(id_);
+    if (!o) return nullptr;
+    if constexpr (std::is_base_of_v<Object, T>) {
+      return static_cast<T*>(o);
+    } else {
+      return dynamic_cast<T*>(o);
+    }
+  }
+  /// The target; throws `MissingReferenceError` when it is absent.
+  T* operator->() const {
+    T* p = Get();
+    if (!p) detail::ThrowMissingReference(typeid(T).name());
+    return p;
+  }
+  T& operator*() const { return *operator->(); }
+
+  bool IsValid() const { return Get() != nullptr; }
+  explicit operator bool() const { return IsValid(); }
+
+  ObjectId Id() const { return id_; }
+  void Reset() { id_ = {}; }
+
+  /// Same target id (an absent target still compares by the id it had).
+  friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
+  /// Compares with null by presence: a reference to a destroyed object equals nullptr.
+  friend bool operator==(const Ref& a, std::nullptr_t) { return !a.IsValid(); }
+
+  /// A reference from a raw id (serialization and remapping only).
+  static Ref FromId(ObjectId id) {
+    Ref r;
+    r.id_ = id;
+    return r;
+  }
+
+ private:
+  static const Object* AsObject(const T* p) {
+    if constexpr (std::is_base_of_v<Object, T>) {
+      return p;
+    } else {
+      return dynamic_cast<const Object*>(p);
+    }
+  }
+
+  ObjectId id_;
+};
+
+/// A reference to the same target seen as `To`, or an empty one when the target is not a `To`.
+template <class To, class From>
+Ref<To> RefCast(const Ref<From>& from) {
+  From* p = from.Get();
+  if (!p) return {};
+  To* t = dynamic_cast<To*>(p);
+  return t ? Ref<To>(t) : Ref<To>();
+}
+
+/// Interned text for names and tags: equal texts share one stored copy, so a scene with
+/// 200,000 objects of the same name keeps the name once. Copying is a pointer copy.
+class Name {
+ public:
+  Name();
+  Name(std::string_view text);
+  Name(const char* text) : Name(std::string_view(text)) {}
+  Name(const std::string& text) : Name(std::string_view(text)) {}
+
+  const std::string& Str() const { return *text_; }
+  std::string_view View() const { return *text_; }
+  bool Empty() const { return text_->empty(); }
+
+  friend bool operator==(const Name& a, const Name& b) { return a.text_ == b.text_; }
+  friend bool operator==(const Name& a, std::string_view b) { return *a.text_ == b; }
+
+ private:
+  const std::string* text_;
+};
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+#pragma once
+/// Field registration: the one description of a type's editor-set fields.
+///
+/// A component (or a plain record) lists its fields once in `VisitFields`:
+///
+///     void VisitFields(FieldVisitor& v) override {
+///       v.Field("_speed", _speed);
+///       v.Field("_target", _target);
+///       VisitList(v, "_hairs", _hairs);
+///     }
+///
+/// Loading, saving and template instantiation are visitors over that list, so adding a
+/// component type never touches them. A visitor may read the fields (saving), write them
+/// (loading) or rewrite references (instantiation).
+
+#include "platform/math/math.h"
+#include "platform/scene/object.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
+
+namespace platform {
+
+class FieldVisitor;
+
+/// Type-erased view of a `Ref<T>` field: its id and a check that an object fits T.
+struct RefField {
+  ObjectId& id;
+  bool (*accepts)(const Object*);
+  const std::type_info& target;
+};
+
+/// A reference to a data asset or an object template, by its path inside `content/`.
+/// The asset itself is resolved by whoever loads the content; `Get` returns it once bound.
+struct AssetPath {
+  std::string path;
+  friend bool operator==(const AssetPath&, const AssetPath&) = default;
+};
+
+class FieldVisitor {
+ public:
+  virtual ~FieldVisitor() = default;
+
+  virtual void Field(std::string_view name, bool& value) = 0;
+  virtual void Field(std::string_view name, int32_t& value) = 0;
+  virtual void Field(std::string_view name, float& value) = 0;
+  virtual void Field(std::string_view name, std::string& value) = 0;
+  virtual void Field(std::string_view name, Vector2& value) = 0;
+  virtual void Field(std::string_view name, Vector3& value) = 0;
+  virtual void Field(std::string_view name, Quaternion& value) = 0;
+  virtual void Field(std::string_view name, Color& value) = 0;
+  virtual void Field(std::string_view name, RefField value) = 0;
+  virtual void Field(std::string_view name, AssetPath& value) = 0;
+
+  /// A list: the visitor reads or sets `count`; returns false to skip the elements.
+  virtual bool BeginList(std::string_view name, size_t& count) = 0;
+  virtual void EndList() = 0;
+  /// A nested record (a plain class with its own `VisitFields`).
+  virtual bool BeginRecord(std::string_view name) = 0;
+  virtual void EndRecord() = 0;
+
+  template <class T>
+  void Field(std::string_view name, Ref<T>& ref) {
+    Field(name, RefField{RefIdOf(ref), [](const Object* o) { return Accepts<T>(o); }, typeid(T)});
+  }
+
+  /// Enumerations are stored as 32-bit integers.
+  template <class E>
+    requires std::is_enum_v<E>
+  void Field(std::string_view name, E& value) {
+    int32_t raw = static_cast<int32_t>(value);
+    Field(name, raw);
+    value = static_cast<E>(raw);
+  }
+
+ private:
+  template <class T>
+  static ObjectId& RefIdOf(Ref<T>& ref) {
+    static_assert(sizeof(Ref<T>) == sizeof(ObjectId));
+    return *reinterpret_cast<ObjectId*>(&ref);
+  }
+  template <class T>
+  static bool Accepts(const Object* o) {
+    if constexpr (std::is_base_of_v<Object, T>) {
+      return dynamic_cast<const T*>(o) != nullptr;
+    } else {
+      return dynamic_cast<const T*>(o) != nullptr;
+    }
+  }
+};
+
+template <class T>
+concept VisitableRecord = requires(T& t, FieldVisitor& v) { t.VisitFields(v); };
+
+/// Visits one element of a list (elements have no name of their own).
+template <class T>
+void VisitElement(FieldVisitor& v, T& element) {
+  if constexpr (VisitableRecord<T>) {
+    if (v.BeginRecord("")) {
+      element.VisitFields(v);
+      v.EndRecord();
+    }
+  } else {
+    v.Field("", element);
+  }
+}
+
+/// A list field: a vector of values, references or records.
+template <class T>
+void VisitList(FieldVisitor& v, std::string_view name, std::vector<T>& list) {
+  size_t count = list.size();
+  if (!v.BeginList(name, count)) return;
+  if (count != list.size()) list.resize(count);
+  for (T& element : list) VisitElement(v, element);
+  v.EndList();
+}
+
+/// A nested record field.
+template <VisitableRecord T>
+void VisitRecord(FieldVisitor& v, std::string_view name, T& record) {
+  if (v.BeginRecord(name)) {
+    record.VisitFields(v);
+    v.EndRecord();
+  }
+}
+
+}  // namespace platform
