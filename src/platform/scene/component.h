@@ -33,6 +33,7 @@
 namespace platform {
 
 class Collider;
+class Component;
 class Runtime;
 class Scene;
 class SceneObject;
@@ -127,6 +128,7 @@ class Component : public Object {
   bool created_ = false;
   bool started_ = false;
   bool startQueued_ = false;
+  bool finished_ = false;                  // OnDestroyed has run
   bool wasLive_ = false;                   // enabled and active when last checked
   bool triggerHook_ = true;                // keeps receiving OnTriggerEnter
   uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted

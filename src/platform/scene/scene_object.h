@@ -79,6 +79,7 @@ class Transform {
 
  private:
   friend class SceneObject;
+  friend class Runtime;
   void MarkDirty();
   void UpdateWorld() const;
 
@@ -188,6 +189,8 @@ class SceneObject final : public Object {
 
   size_t ChildCount() const { return children_.size(); }
   SceneObject& ChildAt(size_t index) const { return *children_[index]; }
+  /// A new child at the end of this object's children (also for templates).
+  SceneObject& CreateChild(Name name);
 
   /// Calls `f` on this object and every object below it, parents before children.
   template <class F>

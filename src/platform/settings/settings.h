@@ -6,11 +6,20 @@
 /// (the per-user data folder by default); without a folder the store lives in memory
 /// only (tests). A damaged database file is moved aside with an error line and the store
 /// starts empty; nothing else is lost and nothing crashes. Main thread only.
+///
+/// One value per key: setting a key with another type replaces its value, and reading a
+/// key that holds another type gives the fallback. Keys are used byte for byte (any UTF-8
+/// text; quotes, SQL text, an empty key and embedded NULs are all plain keys).
+///
+/// If the database file disappears while the store is open (its folder was deleted), the
+/// next write, or closing the store, notices it, logs one error, recreates the folder and
+/// the file and writes every entry held in memory back into it.
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -28,18 +37,28 @@ class Settings {
 
   /// An in-memory store (nothing is written anywhere).
   Settings();
-  /// Opens (or creates) the store in `folder`, creating the folder when needed.
-  /// Throws `SettingsError` naming the folder when it cannot be created or opened.
+  /// Opens (or creates) the store in `folder`, creating the folder and its parents when
+  /// needed, and loads every entry into memory. A damaged database file is moved aside
+  /// (see `kDamagedSuffix`) with one error line in the log, and the store starts empty.
+  /// Throws `SettingsError` naming the folder when it cannot be created, opened or written.
   explicit Settings(const std::filesystem::path& folder);
+  /// Closes the database. If its file disappeared since the last write, it is recreated
+  /// from memory first (errors are logged, never thrown).
   ~Settings();
   Settings(const Settings&) = delete;
   Settings& operator=(const Settings&) = delete;
 
-  /// `$XDG_DATA_HOME/shearball`, else `~/.local/share/shearball`.
+  /// `$XDG_DATA_HOME/shearball` when that variable holds an absolute path, else
+  /// `$HOME/.local/share/shearball`. Throws `SettingsError` when neither is set.
   static std::filesystem::path DefaultFolder();
   /// The database file's name inside the folder.
   static constexpr const char* kFileName = "settings.db";
+  /// A damaged file is renamed to `settings.db.damaged-<UTC time>` (e.g.
+  /// `settings.db.damaged-20250314T101502Z`, with `-2`, `-3`... when that name is taken);
+  /// its `-wal` and `-shm` files follow under the new name with the same suffixes.
+  static constexpr const char* kDamagedSuffix = ".damaged-";
 
+  /// Reads from memory; no I/O, no allocation (`GetString` allocates its result only).
   bool HasKey(std::string_view key) const;
   /// The stored value, or `fallback` when the key is absent or holds another type.
   int32_t GetInt(std::string_view key, int32_t fallback = 0) const;
@@ -47,25 +66,31 @@ class Settings {
   std::string GetString(std::string_view key, std::string_view fallback = {}) const;
 
   /// Stores the value under `key` (replacing a value of any type). Durable on return.
-  /// Throws `SettingsError` naming the key when the write fails; memory then keeps the
-  /// old value, so what the game reads is always what is stored.
+  /// Writing the value a key already holds (same type, same bits) costs only the check
+  /// that the database file is still there.
+  /// Throws `SettingsError` naming the key and the file when the write fails; memory then
+  /// keeps the old value, so what the game reads is always what is stored.
   void SetInt(std::string_view key, int32_t value);
   void SetFloat(std::string_view key, float value);
   void SetString(std::string_view key, std::string_view value);
-  /// Removes the key; nothing happens when it is absent.
+  /// Removes the key; nothing changes when it is absent. Durable on return; throws like
+  /// the `Set...` calls.
   void DeleteKey(std::string_view key);
 
-  /// Every entry, sorted by key.
+  /// Every entry, sorted by key (byte order, which for UTF-8 is code point order).
   std::vector<Entry> Entries() const;
 
   /// The folder of the store; empty for an in-memory one.
   const std::filesystem::path& Folder() const;
+  /// The database file (`Folder() / kFileName`); empty for an in-memory store.
+  const std::filesystem::path& FilePath() const;
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
+/// A stored-settings failure; the message names the folder, file and key concerned.
 class SettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -1,0 +1,98 @@
+#include "core/entity_system/entity.h"
+
+#include <algorithm>
+
+namespace Templates::EntitySystem {
+
+SHEARBALL_COMPONENT(Templates::EntitySystem::Entity)
+
+void EntityComponent::OnEntityUpdate() { _hasEntityUpdate = false; }
+
+void EntityComponent::VisitFields(platform::FieldVisitor& v) {
+  v.Field("_priority", _priority);
+  v.Field("_customPriority", _customPriority);
+}
+
+void Entity::AddComponent(EntityComponent* component) {
+  if (!component || component->IsDestroyed()) {
+    throw std::invalid_argument("Value cannot be null. (Parameter 'component') on entity '" +
+                                GetSceneObject().GetName().Str() + "'");
+  }
+  for (const Held& h : _componentsSorted)
+    if (h.component.Get() == component) {
+      component->_entity = this;
+      return;
+    }
+  const int32_t priority = component->Priority();
+  // After every held component of the same priority: equal priorities keep adding order.
+  auto at = std::upper_bound(_componentsSorted.begin(), _componentsSorted.end(), priority,
+                             [](int32_t p, const Held& h) { return p < h.priority; });
+  _componentsSorted.insert(at, Held{platform::Ref<EntityComponent>(component), priority});
+  component->_entity = this;
+  if (walking_) changedDuringWalk_ = true;
+  // A component with per-frame work may have joined an entity that had dropped out.
+  if (component->_hasEntityUpdate) SetFrameHookEnabled(platform::FrameHook::Update, true);
+}
+
+bool Entity::RemoveHeld(EntityComponent* component) {
+  auto it = std::find_if(_componentsSorted.begin(), _componentsSorted.end(),
+                         [&](const Held& h) { return h.component.Get() == component && component; });
+  if (it == _componentsSorted.end()) return false;
+  _componentsSorted.erase(it);
+  if (walking_) changedDuringWalk_ = true;
+  return true;
+}
+
+std::vector<EntityComponent*> Entity::Components() const {
+  std::vector<EntityComponent*> out;
+  for (const Held& h : _componentsSorted)
+    if (EntityComponent* c = h.component.Get()) out.push_back(c);
+  return out;
+}
+
+void Entity::ThrowMissing(const std::string& typeName) const {
+  throw std::logic_error("Sequence contains no matching element: entity '" + GetSceneObject().GetName().Str() +
+                         "' holds no " + typeName);
+}
+
+void Entity::OnCreated() {
+  // The editor list first, then the entity components on this object, in their order.
+  std::vector<EntityComponent*> sequence;
+  for (const auto& ref : _components) sequence.push_back(ref.Get());
+  for (EntityComponent* c : GetSceneObject().GetComponents<EntityComponent>()) sequence.push_back(c);
+  for (EntityComponent* c : sequence) AddComponent(c);
+}
+
+void Entity::CheckNotChangedDuringWalk() {
+  if (!changedDuringWalk_) return;
+  walking_ = false;
+  changedDuringWalk_ = false;
+  throw std::logic_error("Collection was modified; enumeration operation may not execute. (entity '" +
+                         GetSceneObject().GetName().Str() + "')");
+}
+
+void Entity::OnUpdate() {
+  walking_ = true;
+  changedDuringWalk_ = false;
+  bool anyWork = false;
+  for (size_t i = 0; i < _componentsSorted.size(); ++i) {
+    EntityComponent* c = _componentsSorted[i].component.Get();
+    if (!c) continue;  // destroyed elsewhere: absent
+    if (!c->_hasEntityUpdate) continue;
+    try {
+      c->OnEntityUpdate();
+    } catch (...) {
+      walking_ = false;
+      throw;  // ends this pass; the next frame starts from the beginning
+    }
+    CheckNotChangedDuringWalk();
+    anyWork |= c->_hasEntityUpdate;
+  }
+  walking_ = false;
+  // An entity whose components have no per-frame work costs nothing per frame.
+  if (!anyWork) SetFrameHookEnabled(platform::FrameHook::Update, false);
+}
+
+void Entity::VisitFields(platform::FieldVisitor& v) { platform::VisitList(v, "_components", _components); }
+
+}  // namespace Templates::EntitySystem

@@ -1,0 +1,63 @@
+#pragma once
+/// An entity: a scene component that owns a set of entity components and calls each of
+/// them once per frame in ascending priority; components of equal priority run in the
+/// order they were added. Components find their siblings through `GetComponent<T>()`.
+
+#include "core/entity_system/entity_component.h"
+#include "platform/scene/scene_object.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Templates::EntitySystem {
+
+class Entity final : public platform::Component {
+ public:
+  /// Adds `component` (nothing happens to the set when it is already held) and makes
+  /// this entity its owner. Throws `std::invalid_argument` for a missing or destroyed
+  /// component; the set and the component are then unchanged.
+  void AddComponent(EntityComponent* component);
+
+  /// The first held component, in update order, that is a T or derives from T.
+  /// Throws `std::logic_error` when none is held.
+  template <class T>
+  T& GetComponent() const {
+    for (const Held& h : _componentsSorted)
+      if (T* t = dynamic_cast<T*>(h.component.Get())) return *t;
+    ThrowMissing(platform::DottedTypeName(typeid(T)));
+  }
+
+  /// Removes `component`; true when it was held. Its owner is left unchanged.
+  template <class T>
+  bool RemoveComponent(T* component) {
+    return RemoveHeld(static_cast<EntityComponent*>(component));
+  }
+
+  /// The held components in update order (live ones).
+  std::vector<EntityComponent*> Components() const;
+  size_t ComponentCount() const { return _componentsSorted.size(); }
+
+  /// Editor-set list of further components (they may sit on other objects).
+  std::vector<platform::Ref<EntityComponent>>& EditorComponents() { return _components; }
+
+  void OnCreated() override;
+  void OnUpdate() override;
+  void VisitFields(platform::FieldVisitor& v) override;
+
+ private:
+  struct Held {
+    platform::Ref<EntityComponent> component;
+    int32_t priority;
+  };
+  bool RemoveHeld(EntityComponent* component);
+  [[noreturn]] void ThrowMissing(const std::string& typeName) const;
+  void CheckNotChangedDuringWalk();
+
+  std::vector<platform::Ref<EntityComponent>> _components;
+  std::vector<Held> _componentsSorted;
+  bool walking_ = false;
+  bool changedDuringWalk_ = false;
+};
+
+}  // namespace Templates::EntitySystem

@@ -1,0 +1,55 @@
+#pragma once
+/// Entity components: per-entity behaviour that its `Entity` calls once per frame, in
+/// ascending order of priority (`High` 0 first, `Low` 500 last, `Custom` any integer).
+
+#include "platform/scene/component.h"
+
+#include <cstdint>
+
+namespace Templates::EntitySystem {
+
+class Entity;
+
+enum class UpdatePriorityEnum : int32_t {
+  High = 0,
+  Medium = 250,
+  Low = 500,
+  Custom = -1,
+};
+
+class EntityComponent : public platform::Component {
+ public:
+  /// The effective priority: `_customPriority` for `Custom`, else the value of `_priority`.
+  int32_t Priority() const {
+    return _priority == UpdatePriorityEnum::Custom ? _customPriority : static_cast<int32_t>(_priority);
+  }
+  /// The owning entity; null until an entity adds this component.
+  Entity* GetEntity() const { return _entity.Get(); }
+  void SetEntity(Entity* entity) { _entity = entity; }
+
+  /// Per-frame work, called by the owning entity. A component that keeps this default
+  /// has no per-frame work and is skipped by its entity from its first call on.
+  virtual void OnEntityUpdate();
+
+  void VisitFields(platform::FieldVisitor& v) override;
+
+  /// Editor-set priority (read when the entity adds the component).
+  void SetPriority(UpdatePriorityEnum priority, int32_t customPriority = 0) {
+    _priority = priority;
+    _customPriority = customPriority;
+  }
+
+ protected:
+  EntityComponent() = default;
+  EntityComponent(const EntityComponent&) = default;
+
+  platform::Ref<Entity> _entity;
+  UpdatePriorityEnum _priority = UpdatePriorityEnum::Medium;
+  int32_t _customPriority = 0;
+
+ private:
+  friend class Entity;
+  bool _hasEntityUpdate = true;
+};
+
+}  // namespace Templates::EntitySystem

@@ -1,0 +1,91 @@
+#include "platform/graphics/camera.h"
+
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scene_object.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <cmath>
+
+namespace platform {
+
+Camera* Camera::Main() {
+  Runtime* rt = Runtime::Current();
+  if (!rt) return nullptr;
+  for (Camera* c : rt->FindAllActive<Camera>())
+    if (c->IsActiveAndEnabled() && c->GetSceneObject().CompareTag(kMainCameraTag)) return c;
+  return nullptr;
+}
+
+Vector2 Camera::ScreenSize() const {
+  const Runtime* rt = GetRuntime();
+  return rt ? const_cast<Runtime*>(rt)->Input().ScreenSize() : Vector2(1080.0f, 1920.0f);
+}
+
+float Camera::Aspect() const {
+  const Vector2 s = ScreenSize();
+  return s.y > 0.0f ? s.x / s.y : 1.0f;
+}
+
+namespace {
+// Half extents of the view at distance `depth` in front of the camera.
+Vector2 HalfExtents(const Camera& c, float depth) {
+  const float halfHeight = c.orthographic ? c.orthographicSize : depth * std::tan(glm::radians(c.fieldOfView) * 0.5f);
+  return {halfHeight * c.Aspect(), halfHeight};
+}
+}  // namespace
+
+Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
+  const Vector2 size = ScreenSize();
+  const Vector2 ndc(2.0f * screen.x / size.x - 1.0f, 2.0f * screen.y / size.y - 1.0f);
+  const Vector2 half = HalfExtents(*this, screen.z);
+  const Vector3 local(ndc.x * half.x, ndc.y * half.y, screen.z);
+  const Transform& t = GetTransform();
+  return t.Position() + t.Rotation() * local;
+}
+
+Vector3 Camera::WorldToScreenPoint(const Vector3& world) const {
+  const Transform& t = GetTransform();
+  const Vector3 local = glm::inverse(t.Rotation()) * (world - t.Position());
+  const Vector2 size = ScreenSize();
+  const Vector2 half = HalfExtents(*this, local.z);
+  if (half.x == 0.0f || half.y == 0.0f) return {size * 0.5f, local.z};
+  const Vector2 ndc(local.x / half.x, local.y / half.y);
+  return {(ndc.x + 1.0f) * 0.5f * size.x, (ndc.y + 1.0f) * 0.5f * size.y, local.z};
+}
+
+Ray Camera::ScreenPointToRay(const Vector2& screen) const {
+  const Vector3 nearPoint = ScreenToWorldPoint({screen, nearClip});
+  if (orthographic) return {nearPoint, GetTransform().Forward()};
+  const Vector3 origin = GetTransform().Position();
+  return {origin, Normalized(nearPoint - origin)};
+}
+
+Matrix4 Camera::ViewMatrix() const {
+  const Transform& t = GetTransform();
+  // Our cameras look along +z; a GL-style view looks along −z: turn half a turn about y.
+  const Quaternion r = t.Rotation() * glm::angleAxis(glm::pi<float>(), vec::Up);
+  Matrix4 world = glm::mat4_cast(r);
+  world[3] = Vector4(t.Position(), 1.0f);
+  return glm::inverse(world);
+}
+
+Matrix4 Camera::ProjectionMatrix() const {
+  if (orthographic) {
+    const float h = orthographicSize, w = h * Aspect();
+    return glm::ortho(-w, w, -h, h, nearClip, farClip);
+  }
+  return glm::perspective(glm::radians(fieldOfView), Aspect(), nearClip, farClip);
+}
+
+void Camera::VisitFields(FieldVisitor& v) {
+  v.Field("fieldOfView", fieldOfView);
+  v.Field("nearClip", nearClip);
+  v.Field("farClip", farClip);
+  v.Field("orthographic", orthographic);
+  v.Field("orthographicSize", orthographicSize);
+  v.Field("backgroundTop", backgroundTop);
+  v.Field("backgroundBottom", backgroundBottom);
+}
+
+}  // namespace platform

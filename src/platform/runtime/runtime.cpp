@@ -1,0 +1,695 @@
+#include "platform/runtime/runtime.h"
+
+#include "platform/log/log.h"
+#include "platform/runtime/startup.h"
+
+#include <algorithm>
+#include <exception>
+#include <stdexcept>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Current runtime of the thread
+// ---------------------------------------------------------------------------
+
+namespace {
+std::vector<Runtime*>& CurrentStack() {
+  thread_local std::vector<Runtime*> stack;
+  return stack;
+}
+}  // namespace
+
+Runtime* Runtime::Current() {
+  auto& s = CurrentStack();
+  return s.empty() ? nullptr : s.back();
+}
+
+void Runtime::MakeCurrent() {
+  auto& s = CurrentStack();
+  if (!s.empty() && s.back() == this) return;
+  s.erase(std::remove(s.begin(), s.end(), this), s.end());
+  s.push_back(this);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Construction
+// ---------------------------------------------------------------------------
+
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)),
+      timers_(options_.wallClock ? *options_.wallClock : steadyClock_),
+      routines_(time_),
+      random_(options_.seed),
+      settings_(options_.dataFolder ? std::make_unique<Settings>(*options_.dataFolder) : std::make_unique<Settings>()) {
+  time_.fixedDeltaTime = options_.fixedDeltaTime;
+  time_.maximumDeltaTime = options_.maximumDeltaTime;
+  for (HookList& l : hooks_) l.items.reserve(256);
+  CurrentStack().push_back(this);
+  RunStartupHooks();
+}
+
+Runtime::~Runtime() {
+  UnloadAll(/*keepPersistent=*/false);
+  routines_.StopAll();
+  auto& s = CurrentStack();
+  s.erase(std::remove(s.begin(), s.end(), this), s.end());
+}
+
+void Runtime::SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f : scale; }
+
+// ---------------------------------------------------------------------------
+// [SECTION] Moments and their error handling
+// ---------------------------------------------------------------------------
+
+void Runtime::ReportException(const Component& component, const char* moment, const char* what) {
+  log::Error("{} in {}.{} on '{}': {}", "Exception", component.Type().name, moment,
+             component.GetSceneObject().GetName().View(), what);
+}
+
+template <class F>
+void Runtime::Guarded(Component& c, const char* moment, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    ReportException(c, moment, e.what());
+  } catch (...) {
+    ReportException(c, moment, "unknown exception");
+  }
+}
+
+bool Runtime::Participates(const Component& component) const {
+  return options_.mode == RunMode::Play || component.Type().runsInAuthoring;
+}
+
+bool Runtime::ShouldBeLive(const Component& c) {
+  return c.created_ && c.IsActiveAndEnabled() && c.GetScene() != nullptr;
+}
+
+void Runtime::OnComponentAttached(Component& c) {
+  c.serial_ = nextSerial_++;
+  byType_[c.type_].push_back(Ref<Component>(&c));
+  Scene* scene = c.GetScene();
+  if (!scene || scene->IsBuilding() || !Participates(c)) return;
+  c.created_ = true;
+  Guarded(c, "OnCreated", [&] { c.OnCreated(); });
+  if (!c.IsDestroyed() && ShouldBeLive(c) && !c.wasLive_) SetLive(c, true);
+}
+
+void Runtime::SetLive(Component& c, bool live) {
+  c.wasLive_ = live;
+  if (live) {
+    Guarded(c, "OnEnabled", [&] { c.OnEnabled(); });
+    if (!c.wasLive_) return;  // OnEnabled switched it off again
+    if (!c.started_) {
+      QueueStart(c);
+    } else {
+      for (size_t h = 0; h < kFrameHookCount; ++h)
+        if (c.hooksWanted_ & (1u << h)) AddToHook(c, static_cast<FrameHook>(h));
+    }
+  } else {
+    for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(c, static_cast<FrameHook>(h));
+    Guarded(c, "OnDisabled", [&] { c.OnDisabled(); });
+  }
+}
+
+void Runtime::QueueStart(Component& c) {
+  if (c.startQueued_) return;
+  c.startQueued_ = true;
+  pendingStart_.push_back(Ref<Component>(&c));
+}
+
+void Runtime::CreateMoments(SceneObject& root) {
+  // Collect first: moments may add or destroy objects while they run.
+  std::vector<Ref<Component>> list;
+  root.ForEachInTree([&](SceneObject& o) {
+    for (auto& c : o.components_) list.emplace_back(c.get());
+  });
+  for (const Ref<Component>& ref : list) {
+    Component* c = ref.Get();
+    if (!c || c->created_ || !Participates(*c)) continue;
+    c->created_ = true;
+    Guarded(*c, "OnCreated", [&] { c->OnCreated(); });
+    if (!c->IsDestroyed() && ShouldBeLive(*c) && !c->wasLive_) SetLive(*c, true);
+  }
+}
+
+void Runtime::OnActivationChanged(SceneObject& root) { RefreshLiveness(root, !root.ActiveInHierarchy()); }
+
+void Runtime::RefreshLiveness(SceneObject& root, bool deactivating) {
+  std::vector<Ref<Component>> list;
+  root.ForEachInTree([&](SceneObject& o) {
+    for (auto& c : o.components_) list.emplace_back(c.get());
+  });
+  for (const Ref<Component>& ref : list) {
+    Component* c = ref.Get();
+    if (!c) continue;
+    if (deactivating && !c->GetSceneObject().ActiveInHierarchy()) routines_.StopAllOf(*c);
+    if (!c->created_) continue;
+    const bool live = ShouldBeLive(*c);
+    if (live != c->wasLive_) SetLive(*c, live);
+  }
+}
+
+void Runtime::OnEnabledChanged(Component& c) {
+  if (!c.created_ || c.IsDestroyed()) return;
+  const bool live = ShouldBeLive(c);
+  if (live != c.wasLive_) SetLive(c, live);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Per-frame lists
+// ---------------------------------------------------------------------------
+
+void Runtime::AddToHook(Component& c, FrameHook hook) {
+  const size_t h = static_cast<size_t>(hook);
+  if (c.hookSlot_[h] >= 0) return;
+  HookList& list = hooks_[h];
+  c.hookSlot_[h] = static_cast<int32_t>(list.items.size());
+  list.items.push_back(&c);
+}
+
+void Runtime::RemoveFromHook(Component& c, FrameHook hook) {
+  const size_t h = static_cast<size_t>(hook);
+  if (c.hookSlot_[h] < 0) return;
+  HookList& list = hooks_[h];
+  list.items[static_cast<size_t>(c.hookSlot_[h])] = nullptr;
+  c.hookSlot_[h] = -1;
+  ++list.holes;
+}
+
+void Runtime::SetFrameHookEnabled(Component& c, FrameHook hook, bool enabled) {
+  if (enabled) {
+    if (c.started_ && c.wasLive_) AddToHook(c, hook);
+  } else {
+    RemoveFromHook(c, hook);
+  }
+}
+
+void Runtime::Compact(HookList& list, FrameHook hook) {
+  if (list.holes == 0) return;
+  const size_t h = static_cast<size_t>(hook);
+  size_t out = 0;
+  for (Component* c : list.items) {
+    if (!c) continue;
+    c->hookSlot_[h] = static_cast<int32_t>(out);
+    list.items[out++] = c;
+  }
+  list.items.resize(out);
+  list.holes = 0;
+}
+
+size_t Runtime::FrameHookCount(FrameHook hook) const {
+  const HookList& list = hooks_[static_cast<size_t>(hook)];
+  return list.items.size() - list.holes;
+}
+
+void Runtime::RunHook(FrameHook hook) {
+  const size_t h = static_cast<size_t>(hook);
+  HookList& list = hooks_[h];
+  // Components added during the walk start with the next one.
+  const size_t count = list.items.size();
+  ++walking_[h];
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = list.items[i];
+    if (!c) continue;
+    switch (hook) {
+      case FrameHook::Update: Guarded(*c, "OnUpdate", [c] { c->OnUpdate(); }); break;
+      case FrameHook::LateUpdate: Guarded(*c, "OnLateUpdate", [c] { c->OnLateUpdate(); }); break;
+      case FrameHook::PhysicsStep: Guarded(*c, "OnPhysicsStep", [c] { c->OnPhysicsStep(); }); break;
+    }
+  }
+  if (--walking_[h] == 0) Compact(list, hook);
+}
+
+void Runtime::RunStarts() {
+  // Components that become ready while starts run (made in an OnStart) start too.
+  while (!pendingStart_.empty()) {
+    starting_.clear();
+    starting_.swap(pendingStart_);
+    for (const Ref<Component>& ref : starting_) {
+      Component* c = ref.Get();
+      if (!c) continue;
+      c->startQueued_ = false;
+      if (c->started_ || !c->wasLive_) continue;  // re-queued when enabled again
+      c->started_ = true;
+      Guarded(*c, "OnStart", [c] { c->OnStart(); });
+      if (c->wasLive_ && !c->IsDestroyed()) {
+        for (size_t h = 0; h < kFrameHookCount; ++h)
+          if (c->hooksWanted_ & (1u << h)) AddToHook(*c, static_cast<FrameHook>(h));
+      }
+    }
+  }
+  starting_.clear();
+}
+
+void Runtime::DeliverTriggerEnter(SceneObject& object, Collider& other) {
+  if (object.IsDestroyed()) return;
+  for (size_t i = 0; i < object.components_.size(); ++i) {
+    Component* c = object.components_[i].get();
+    if (!c->triggerHook_ || !c->started_ || !c->wasLive_ || c->IsDestroyed()) continue;
+    Guarded(*c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
+  }
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Frame loop
+// ---------------------------------------------------------------------------
+
+void Runtime::Tick(float realDeltaSeconds) {
+  MakeCurrent();
+  // 0. Clocks.
+  const float real = realDeltaSeconds < 0.0f ? 0.0f : realDeltaSeconds;
+  time_.unscaledDeltaTime = real;
+  time_.unscaledTime += real;
+  time_.deltaTime = std::min(real, time_.maximumDeltaTime) * time_.timeScale;
+  time_.time += time_.deltaTime;
+  ++time_.frameCount;
+
+  ApplyPendingLoad();  // 1
+  input_.BeginFrame();  // 2
+  PhysicsSteps();  // 3
+  RunStarts();  // 4
+  RunHook(FrameHook::Update);  // 5
+  // 6. Routines waiting for frames or seconds, then due wall-clock callbacks.
+  routines_.ResumeFrameWaits();
+  timers_.RunDue([](const char* what) { log::Error("Exception in a delayed asynchronous call: {}", what); });
+  RunHook(FrameHook::LateUpdate);  // 7
+  if (draw_) draw_();  // 8
+  routines_.ResumeEndOfFrameWaits();  // 9
+  ReleaseDestroyed();  // 10
+}
+
+void Runtime::RunFrames(int count, float realDeltaSeconds) {
+  for (int i = 0; i < count; ++i) Tick(realDeltaSeconds);
+}
+
+void Runtime::PhysicsSteps() {
+  physicsAccumulator_ += time_.deltaTime;
+  const float step = time_.fixedDeltaTime;
+  if (step <= 0.0f) return;
+  const float frameDelta = time_.deltaTime;
+  int steps = 0;
+  // Float steps: allow a hair of slack so 0.02 s frames make exactly one step.
+  while (physicsAccumulator_ + 1e-6f >= step) {
+    if (steps == options_.maximumStepsPerFrame) {
+      physicsAccumulator_ = 0.0f;  // a very long frame drops the steps it cannot make
+      break;
+    }
+    physicsAccumulator_ -= step;
+    ++steps;
+    ++time_.physicsStepCount;
+    time_.fixedTime += step;
+    time_.inPhysicsStep = true;
+    time_.deltaTime = step;
+    RunHook(FrameHook::PhysicsStep);
+    if (collision_) collision_->Step(*this, step);
+    routines_.ResumeAfterPhysicsStep();
+    time_.inPhysicsStep = false;
+    time_.deltaTime = frameDelta;
+  }
+  if (physicsAccumulator_ < 0.0f) physicsAccumulator_ = 0.0f;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Scenes
+// ---------------------------------------------------------------------------
+
+void Runtime::LoadScene(std::string_view name) {
+  const SceneCatalog::Entry* e = catalog_.Find(name);
+  if (!e) throw std::invalid_argument("scene '" + std::string(name) + "' is not in the scene build list");
+  pendingLoad_ = e->buildIndex;
+}
+
+void Runtime::LoadScene(int buildIndex) {
+  if (!catalog_.At(buildIndex)) {
+    throw std::invalid_argument("no scene has build index " + std::to_string(buildIndex) + " (the build list has " +
+                                std::to_string(catalog_.Count()) + ")");
+  }
+  pendingLoad_ = buildIndex;
+}
+
+void Runtime::ReloadActiveScene() {
+  Scene* s = ActiveScene();
+  if (!s || s->BuildIndex() < 0) throw std::logic_error("the active scene is not in the build list; it cannot be reloaded");
+  LoadScene(s->BuildIndex());
+}
+
+Scene& Runtime::LoadSceneNow(std::string_view name) {
+  const SceneCatalog::Entry* e = catalog_.Find(name);
+  if (!e) throw std::invalid_argument("scene '" + std::string(name) + "' is not in the scene build list");
+  pendingLoad_.reset();
+  UnloadAll(/*keepPersistent=*/true);
+  return BuildScene(*e);
+}
+
+Scene& Runtime::CreateScene(std::string name) {
+  UnloadAll(/*keepPersistent=*/true);
+  scenes_.push_back(std::make_unique<Scene>(*this, std::move(name), -1));
+  return *scenes_.back();
+}
+
+Scene* Runtime::ActiveScene() const { return scenes_.empty() ? nullptr : scenes_.back().get(); }
+
+std::vector<Scene*> Runtime::LoadedScenes() const {
+  std::vector<Scene*> out;
+  for (const auto& s : scenes_) out.push_back(s.get());
+  if (persistent_ && persistent_->RootCount() > 0) out.push_back(persistent_.get());
+  return out;
+}
+
+void Runtime::ApplyPendingLoad() {
+  if (!pendingLoad_) return;
+  const int index = *pendingLoad_;
+  pendingLoad_.reset();
+  const SceneCatalog::Entry* e = catalog_.At(index);
+  if (!e) return;
+  UnloadAll(/*keepPersistent=*/true);
+  BuildScene(*e);
+}
+
+Scene& Runtime::BuildScene(const SceneCatalog::Entry& entry) {
+  scenes_.push_back(std::make_unique<Scene>(*this, entry.name, entry.buildIndex));
+  Scene& scene = *scenes_.back();
+  scene.building_ = true;
+  try {
+    if (entry.builder) entry.builder(scene);
+  } catch (const std::exception& e) {
+    // A scene that cannot be built leaves an empty scene: the game goes on and says why.
+    scene.building_ = false;
+    log::Error("Cannot load scene '{}': {}", entry.name, e.what());
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    roots.swap(scene.roots_);
+    for (auto& r : roots) ReleaseObjectTree(std::move(r));
+    return scene;
+  }
+  scene.building_ = false;
+  for (size_t i = 0; i < scene.roots_.size(); ++i) {
+    // Roots made by earlier roots' moments are handled as they are made.
+    if (i < scene.roots_.size()) CreateMoments(*scene.roots_[i]);
+  }
+  return scene;
+}
+
+void Runtime::UnloadAll(bool keepPersistent) {
+  ReleaseDestroyed();
+  std::vector<std::unique_ptr<Scene>> old;
+  old.swap(scenes_);
+  if (!keepPersistent && persistent_) old.push_back(std::move(persistent_));
+  for (auto& scene : old) {
+    std::vector<Ref<Component>> list;
+    scene->ForEachObject([&](SceneObject& o) {
+      for (auto& c : o.components_) list.emplace_back(c.get());
+    });
+    // All OnDisabled first, then all OnDestroyed.
+    for (const Ref<Component>& ref : list) {
+      Component* c = ref.Get();
+      if (!c) continue;
+      routines_.StopAllOf(*c);
+      if (c->wasLive_) {
+        c->wasLive_ = false;
+        for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
+        Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
+      }
+    }
+    for (const Ref<Component>& ref : list) {
+      Component* c = ref.Get();
+      if (!c || !c->created_ || c->finished_) continue;
+      c->finished_ = true;
+      Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
+    }
+    // Moments may have made new objects in the dying scene; they go too.
+    std::vector<std::unique_ptr<SceneObject>> roots;
+    roots.swap(scene->roots_);
+    for (auto& r : roots) ReleaseObjectTree(std::move(r));
+  }
+  for (HookList& l : hooks_) {
+    if (walking_[&l - hooks_] == 0) Compact(l, static_cast<FrameHook>(&l - hooks_));
+  }
+}
+
+void Runtime::KeepAcrossLoads(SceneObject& root) {
+  if (root.parent_) throw std::invalid_argument("only a root object can be kept across scene loads: '" + root.GetName().Str() + "' has a parent");
+  Scene* from = root.scene_;
+  if (!from) throw std::invalid_argument("'" + root.GetName().Str() + "' belongs to no scene");
+  if (!persistent_) persistent_ = std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1);
+  if (from == persistent_.get()) return;
+  auto it = std::find_if(from->roots_.begin(), from->roots_.end(), [&](const auto& p) { return p.get() == &root; });
+  if (it == from->roots_.end()) return;
+  std::unique_ptr<SceneObject> owned = std::move(*it);
+  from->roots_.erase(it);
+  owned->SetSceneRecursive(persistent_.get());
+  persistent_->roots_.push_back(std::move(owned));
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Destruction
+// ---------------------------------------------------------------------------
+
+void Runtime::MarkDestroyed(Component& c) {
+  if (c.IsDestroyed()) return;
+  for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(c, static_cast<FrameHook>(h));
+  routines_.StopAllOf(c);
+  c.ReleaseId();  // absent from now on
+}
+
+void Runtime::MarkDestroyed(SceneObject& object) {
+  object.ForEachInTree([&](SceneObject& o) {
+    for (auto& c : o.components_) MarkDestroyed(*c);
+    o.ReleaseId();
+  });
+}
+
+void Runtime::Destroy(SceneObject& object) {
+  if (object.destroyQueued_ || object.IsDestroyed()) return;
+  MarkDestroyed(object);
+  object.destroyQueued_ = true;
+  destroyedObjects_.push_back(&object);
+}
+
+void Runtime::Destroy(Component& component) {
+  if (component.IsDestroyed()) return;
+  MarkDestroyed(component);
+  destroyedComponents_.push_back(&component);
+}
+
+namespace {
+bool AncestorQueued(const SceneObject& o) {
+  for (const SceneObject* p = &o; p; p = p->GetTransform().Parent() ? &p->GetTransform().Parent()->Owner() : nullptr)
+    if (p->IsDestroyed()) {
+      // Destroyed objects are either queued themselves or below one that is.
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
+std::unique_ptr<SceneObject> Runtime::Detach(SceneObject& object) {
+  std::vector<std::unique_ptr<SceneObject>>* list =
+      object.parent_ ? &object.parent_->children_ : (object.scene_ ? &object.scene_->roots_ : nullptr);
+  if (!list) return nullptr;
+  auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &object; });
+  if (it == list->end()) return nullptr;
+  std::unique_ptr<SceneObject> owned = std::move(*it);
+  list->erase(it);
+  return owned;
+}
+
+void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
+  if (!object) return;
+  // Moments first (objects still in memory), then free.
+  std::vector<Component*> list;
+  object->ForEachInTree([&](SceneObject& o) {
+    for (auto& c : o.components_) list.push_back(c.get());
+  });
+  for (Component* c : list) {
+    routines_.StopAllOf(*c);
+    for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
+    if (c->wasLive_) {
+      c->wasLive_ = false;
+      Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
+    }
+  }
+  for (Component* c : list) {
+    if (!c->created_ || c->finished_) continue;
+    c->finished_ = true;
+    Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
+  }
+  object->ForEachInTree([&](SceneObject& o) {
+    for (auto& c : o.components_) c->ReleaseId();
+    o.ReleaseId();
+  });
+  object.reset();
+}
+
+void Runtime::FreeComponentNow(SceneObject& owner, Component& component) {
+  routines_.StopAllOf(component);
+  for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(component, static_cast<FrameHook>(h));
+  if (component.wasLive_) {
+    component.wasLive_ = false;
+    Guarded(component, "OnDisabled", [&] { component.OnDisabled(); });
+  }
+  if (component.created_ && !component.finished_) {
+    component.finished_ = true;
+    Guarded(component, "OnDestroyed", [&] { component.OnDestroyed(); });
+  }
+  component.ReleaseId();
+  auto& list = owner.components_;
+  auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; });
+  if (it != list.end()) list.erase(it);
+}
+
+void Runtime::ReleaseDestroyed() {
+  while (!destroyedObjects_.empty() || !destroyedComponents_.empty()) {
+    std::vector<Component*> components;
+    components.swap(destroyedComponents_);
+    for (Component* c : components) {
+      SceneObject& owner = c->GetSceneObject();
+      // A component whose object goes as well is released with it.
+      if (owner.destroyQueued_ || (owner.parent_ && AncestorQueued(*owner.parent_))) continue;
+      FreeComponentNow(owner, *c);
+    }
+    std::vector<SceneObject*> objects;
+    objects.swap(destroyedObjects_);
+    // Keep only the topmost of nested destroyed objects; the rest go with them.
+    std::vector<SceneObject*> tops;
+    for (SceneObject* o : objects)
+      if (!(o->parent_ && AncestorQueued(*o->parent_))) tops.push_back(o);
+    for (SceneObject* o : tops) ReleaseObjectTree(Detach(*o));
+  }
+  for (size_t h = 0; h < kFrameHookCount; ++h)
+    if (walking_[h] == 0) Compact(hooks_[h], static_cast<FrameHook>(h));
+}
+
+void Runtime::DestroyImmediate(SceneObject& object) {
+  if (object.IsDestroyed()) return;
+  ReleaseObjectTree(Detach(object));
+}
+
+void Runtime::DestroyImmediate(Component& component) {
+  if (component.IsDestroyed() && !component.owner_) return;
+  FreeComponentNow(component.GetSceneObject(), component);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Finding and copying
+// ---------------------------------------------------------------------------
+
+void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
+  std::vector<std::pair<uint64_t, Component*>> found;
+  for (auto& [type, refs] : byType_) {
+    // Drop references to released components while we are here.
+    refs.erase(std::remove_if(refs.begin(), refs.end(), [](const Ref<Component>& r) { return !r.IsValid(); }),
+               refs.end());
+    if (refs.empty() || !accepts(refs.front().Get())) continue;  // one type per list
+    for (const Ref<Component>& r : refs) {
+      Component* c = r.Get();
+      const SceneObject& o = c->GetSceneObject();
+      if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(c->serial_, c);
+    }
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [serial, c] : found) add(c);
+}
+
+namespace {
+// Rewrites references that point into the copied subtree so they point at the copies.
+class RemapVisitor final : public FieldVisitor {
+ public:
+  explicit RemapVisitor(const std::vector<std::pair<ObjectId, ObjectId>>& map) : map_(map) {}
+  void Field(std::string_view, bool&) override {}
+  void Field(std::string_view, int32_t&) override {}
+  void Field(std::string_view, float&) override {}
+  void Field(std::string_view, std::string&) override {}
+  void Field(std::string_view, Vector2&) override {}
+  void Field(std::string_view, Vector3&) override {}
+  void Field(std::string_view, Quaternion&) override {}
+  void Field(std::string_view, Color&) override {}
+  void Field(std::string_view, AssetPath&) override {}
+  void Field(std::string_view, RefField ref) override {
+    for (const auto& [from, to] : map_) {
+      if (from == ref.id) {
+        ref.id = to;
+        return;
+      }
+    }
+  }
+  bool BeginList(std::string_view, size_t&) override { return true; }
+  void EndList() override {}
+  bool BeginRecord(std::string_view) override { return true; }
+  void EndRecord() override {}
+
+ private:
+  const std::vector<std::pair<ObjectId, ObjectId>>& map_;
+};
+}  // namespace
+
+std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
+                                                std::vector<std::pair<ObjectId, ObjectId>>& map) {
+  auto copy = std::make_unique<SceneObject>(source.name_);
+  copy->tag_ = source.tag_;
+  copy->layer_ = source.layer_;
+  copy->activeSelf_ = source.activeSelf_;
+  copy->transform_.localPosition_ = source.transform_.localPosition_;
+  copy->transform_.localRotation_ = source.transform_.localRotation_;
+  copy->transform_.localScale_ = source.transform_.localScale_;
+  copy->transform_.dirty_ = true;
+  map.emplace_back(source.Id(), copy->Id());
+  for (const auto& c : source.components_) {
+    if (c->IsDestroyed()) continue;
+    if (!c->type_->clone) {
+      throw std::logic_error("component " + c->type_->name + " on '" + source.name_.Str() + "' cannot be copied");
+    }
+    std::unique_ptr<Component> clone(c->type_->clone(*c));
+    map.emplace_back(c->Id(), clone->Id());
+    clone->owner_ = copy.get();
+    clone->type_ = c->type_;
+    copy->components_.push_back(std::move(clone));
+  }
+  for (const auto& child : source.children_) {
+    if (child->IsDestroyed()) continue;
+    auto childCopy = CloneTree(*child, map);
+    childCopy->parent_ = copy.get();
+    copy->children_.push_back(std::move(childCopy));
+  }
+  return copy;
+}
+
+SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) {
+  std::vector<std::pair<ObjectId, ObjectId>> map;
+  std::unique_ptr<SceneObject> copy = CloneTree(source, map);
+  RemapVisitor remap(map);
+  copy->ForEachInTree([&](SceneObject& o) {
+    for (auto& c : o.components_) c->VisitFields(remap);
+  });
+
+  Scene* scene = parent ? parent->Owner().GetScene() : ActiveScene();
+  if (!scene) throw std::logic_error("Instantiate: no scene is loaded to hold a copy of '" + source.name_.Str() + "'");
+  SceneObject& placed = *copy;
+  copy->SetSceneRecursive(scene);
+  if (parent) {
+    copy->parent_ = &parent->Owner();
+    parent->Owner().children_.push_back(std::move(copy));
+  } else {
+    scene->roots_.push_back(std::move(copy));
+  }
+  placed.RecomputeActive(placed.parent_ ? placed.parent_->activeInHierarchy_ : true);
+  placed.ForEachInTree([&](SceneObject& o) {
+    o.transform_.dirty_ = true;
+    for (auto& c : o.components_) {
+      c->serial_ = nextSerial_++;
+      byType_[c->type_].push_back(Ref<Component>(c.get()));
+    }
+  });
+  if (!scene->IsBuilding()) CreateMoments(placed);
+  return placed;
+}
+
+SceneObject& Runtime::Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
+                                  Transform* parent) {
+  SceneObject& o = Instantiate(source, parent);
+  o.GetTransform().SetPositionAndRotation(position, rotation);
+  return o;
+}
+
+}  // namespace platform

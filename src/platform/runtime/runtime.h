@@ -1,0 +1,223 @@
+#pragma once
+/// The runtime: one instance drives the frames of one game (or one test).
+///
+/// It owns the loaded scenes, the clocks, the routine scheduler, the wall-clock timers,
+/// input, the random source and the stored settings. Nothing of it is global: two
+/// runtimes can live in one process. Code that has no component at hand (the scene-wide
+/// singleton lookup, typed stored properties) reaches the runtime through `Current()`.
+///
+/// Frame phases of `Tick`, in order (docs/runtime.md):
+///   0 advance the clocks          5 frame moments (OnUpdate)
+///   1 apply a pending scene load  6 resume routines waiting for frames or seconds; due
+///   2 read input                    wall-clock callbacks
+///   3 physics steps               7 after-frame moments (OnLateUpdate)
+///   4 first-frame moments         8 draw (window only)
+///     (OnStart)                   9 resume end-of-frame waits
+///                                10 release destroyed objects
+
+#include "platform/input/input.h"
+#include "platform/random/random.h"
+#include "platform/routine/scheduler.h"
+#include "platform/scene/scene.h"
+#include "platform/settings/settings.h"
+#include "platform/time/clocks.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+enum class RunMode {
+  Play,       ///< the game runs: every component receives its moments
+  Authoring,  ///< a scene is being authored: only components marked for it run
+};
+
+struct RuntimeOptions {
+  RunMode mode = RunMode::Play;
+  float fixedDeltaTime = 0.02f;
+  float maximumDeltaTime = 1.0f / 3.0f;
+  /// At most this many physics steps per frame (a long frame drops the rest).
+  int maximumStepsPerFrame = 8;
+  std::optional<uint64_t> seed;
+  /// Folder of the stored settings; none: an in-memory store (tests).
+  std::optional<std::filesystem::path> dataFolder;
+  /// Wall clock for delayed callbacks; none: the machine's steady clock.
+  const WallClock* wallClock = nullptr;
+};
+
+/// The collision step of a scene's physics, installed by the physics layer. Called once
+/// per physics step after the OnPhysicsStep moments; it reports trigger contacts that
+/// began through `Runtime::DeliverTriggerEnter`.
+class CollisionStep {
+ public:
+  virtual ~CollisionStep() = default;
+  virtual void Step(Runtime& runtime, float fixedDeltaTime) = 0;
+};
+
+class Runtime {
+ public:
+  explicit Runtime(RuntimeOptions options = {});
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  /// The runtime whose frame is running on this thread, else the one made current last.
+  static Runtime* Current();
+  /// Makes this runtime the current one of the thread (tests that drive two runtimes).
+  void MakeCurrent();
+
+  // ---- services --------------------------------------------------------------------
+  const FrameTime& Time() const { return time_; }
+  void SetTimeScale(float scale);
+  InputState& Input() { return input_; }
+  Random& GetRandom() { return random_; }
+  Settings& GetSettings() { return *settings_; }
+  WallTimers& Timers() { return timers_; }
+  RoutineScheduler& Routines() { return routines_; }
+  RunMode Mode() const { return options_.mode; }
+  bool IsPlaying() const { return options_.mode == RunMode::Play; }
+  /// Frames per second the window loop should aim for; -1 lets the platform decide.
+  int TargetFrameRate() const { return targetFrameRate_; }
+  void SetTargetFrameRate(int fps) { targetFrameRate_ = fps; }
+
+  // ---- scenes ----------------------------------------------------------------------
+  SceneCatalog& Catalog() { return catalog_; }
+  /// Replaces the loaded scenes at the start of the next frame. Throws
+  /// `std::invalid_argument` naming the scene when it is not in the build list.
+  void LoadScene(std::string_view name);
+  void LoadScene(int buildIndex);
+  /// Loads the active scene again by its build index (next frame).
+  void ReloadActiveScene();
+  /// Builds the scene named `name` now, replacing the loaded ones (tools and tests).
+  Scene& LoadSceneNow(std::string_view name);
+  /// A new empty scene, loaded now beside nothing else (tests build scenes in code).
+  Scene& CreateScene(std::string name);
+  /// Last loaded scene; null before the first load.
+  Scene* ActiveScene() const;
+  /// The loaded scenes, the keep-across-loads scene last when it holds anything.
+  std::vector<Scene*> LoadedScenes() const;
+  bool HasPendingLoad() const { return pendingLoad_.has_value(); }
+
+  // ---- objects ---------------------------------------------------------------------
+  /// Deep copy of `source` and its subtree, components and field values, under `parent`
+  /// (or as a root of the active scene). References inside the copied subtree point to
+  /// the copies. The copies are created and enabled inside this call.
+  SceneObject& Instantiate(const SceneObject& source, Transform* parent = nullptr);
+  SceneObject& Instantiate(const SceneObject& source, const Vector3& position, const Quaternion& rotation,
+                           Transform* parent = nullptr);
+  /// The object (and its subtree) reads as absent at once; OnDisabled and OnDestroyed
+  /// run and the memory is released at the end of the frame.
+  void Destroy(SceneObject& object);
+  void Destroy(Component& component);
+  /// Destroys now, moments included (authoring tools; never from inside the object's own moments).
+  void DestroyImmediate(SceneObject& object);
+  void DestroyImmediate(Component& component);
+  /// Keeps a root object (and its subtree) when scenes are replaced.
+  void KeepAcrossLoads(SceneObject& root);
+
+  /// Every component of type T (or derived) on an object active in its hierarchy, in the
+  /// loaded scenes, in creation order (the order their components were added).
+  template <class T>
+  std::vector<T*> FindAllActive() {
+    std::vector<T*> out;
+    CollectActive(
+        [](Component* c) -> bool { return dynamic_cast<T*>(c) != nullptr; },
+        [&out](Component* c) { out.push_back(dynamic_cast<T*>(c)); });
+    return out;
+  }
+
+  // ---- frames ----------------------------------------------------------------------
+  /// Runs one frame whose real length was `realDeltaSeconds`.
+  void Tick(float realDeltaSeconds);
+  /// Runs `count` frames of `realDeltaSeconds` each.
+  void RunFrames(int count, float realDeltaSeconds = 1.0f / 60.0f);
+
+  /// Components currently in a per-frame list (benchmarks and tests).
+  size_t FrameHookCount(FrameHook hook) const;
+
+  void SetCollisionStep(CollisionStep* step) { collision_ = step; }
+  /// Draw phase (the window front end). Headless runs leave it empty.
+  void SetDrawCallback(std::function<void()> draw) { draw_ = std::move(draw); }
+  /// Called by the physics layer during its step: OnTriggerEnter of every live component
+  /// of `object` with `other`.
+  void DeliverTriggerEnter(SceneObject& object, Collider& other);
+
+  /// Logs an exception that escaped a moment, naming the component and its object.
+  void ReportException(const Component& component, const char* moment, const char* what);
+
+  // ---- called by scene objects and components -------------------------------------
+  void OnComponentAttached(Component& component);
+  void OnActivationChanged(SceneObject& root);
+  void OnEnabledChanged(Component& component);
+  void SetFrameHookEnabled(Component& component, FrameHook hook, bool enabled);
+  bool Participates(const Component& component) const;
+
+ private:
+  struct HookList {
+    std::vector<Component*> items;
+    size_t holes = 0;
+  };
+
+  static bool ShouldBeLive(const Component& c);
+  void ApplyPendingLoad();
+  void UnloadAll(bool keepPersistent);
+  Scene& BuildScene(const SceneCatalog::Entry& entry);
+  void FinishBuild(SceneObject& root);
+  void CreateMoments(SceneObject& root);
+  void RefreshLiveness(SceneObject& root, bool deactivating);
+  void SetLive(Component& c, bool live);
+  void QueueStart(Component& c);
+  void RunStarts();
+  void RunHook(FrameHook hook);
+  void AddToHook(Component& c, FrameHook hook);
+  void RemoveFromHook(Component& c, FrameHook hook);
+  void Compact(HookList& list, FrameHook hook);
+  void PhysicsSteps();
+  void ReleaseDestroyed();
+  void MarkDestroyed(SceneObject& object);
+  void MarkDestroyed(Component& component);
+  void ReleaseObjectTree(std::unique_ptr<SceneObject> object);
+  void FreeComponentNow(SceneObject& owner, Component& component);
+  void CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add);
+  std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, std::vector<std::pair<ObjectId, ObjectId>>& map);
+  std::unique_ptr<SceneObject> Detach(SceneObject& object);
+
+  template <class F>
+  void Guarded(Component& c, const char* moment, F&& f);
+
+  RuntimeOptions options_;
+  FrameTime time_;
+  SteadyWallClock steadyClock_;
+  WallTimers timers_;
+  RoutineScheduler routines_;
+  InputState input_;
+  Random random_;
+  std::unique_ptr<Settings> settings_;
+  SceneCatalog catalog_;
+  std::vector<std::unique_ptr<Scene>> scenes_;
+  std::unique_ptr<Scene> persistent_;
+  std::optional<int> pendingLoad_;
+  CollisionStep* collision_ = nullptr;
+  std::function<void()> draw_;
+  int targetFrameRate_ = -1;
+  float physicsAccumulator_ = 0.0f;
+  uint64_t nextSerial_ = 1;
+
+  HookList hooks_[kFrameHookCount];
+  int walking_[kFrameHookCount] = {0, 0, 0};
+  std::vector<Ref<Component>> pendingStart_;
+  std::vector<Ref<Component>> starting_;
+  std::vector<SceneObject*> destroyedObjects_;
+  std::vector<Component*> destroyedComponents_;
+  std::unordered_map<const ComponentType*, std::vector<Ref<Component>>> byType_;
+  Runtime* previousCurrent_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,303 @@
+#include "platform/scene/scene_object.h"
+
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scene.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace platform {
+
+// ---------------------------------------------------------------------------
+// [SECTION] Transform
+// ---------------------------------------------------------------------------
+
+void Transform::MarkDirty() {
+  // A dirty transform always has dirty descendants, so one already dirty ends the walk.
+  if (dirty_) return;
+  dirty_ = true;
+  ++poseVersion_;
+  for (TransformListener* l : owner_->listeners_) l->OnTransformChanged();
+  for (auto& child : owner_->children_) child->transform_.MarkDirty();
+}
+
+void Transform::UpdateWorld() const {
+  if (!dirty_) return;
+  if (const SceneObject* parent = owner_->parent_) {
+    const Transform& p = parent->transform_;
+    p.UpdateWorld();
+    worldRotation_ = p.worldRotation_ * localRotation_;
+    worldScale_ = p.worldScale_ * localScale_;
+    worldPosition_ = p.worldPosition_ + p.worldRotation_ * (p.worldScale_ * localPosition_);
+  } else {
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+    worldPosition_ = localPosition_;
+  }
+  dirty_ = false;
+}
+
+void Transform::SetLocalPosition(const Vector3& p) {
+  localPosition_ = p;
+  MarkDirty();
+}
+
+void Transform::SetLocalRotation(const Quaternion& r) {
+  localRotation_ = glm::normalize(r);
+  MarkDirty();
+}
+
+void Transform::SetLocalScale(const Vector3& s) {
+  localScale_ = s;
+  MarkDirty();
+}
+
+Vector3 Transform::Position() const {
+  UpdateWorld();
+  return worldPosition_;
+}
+
+Quaternion Transform::Rotation() const {
+  UpdateWorld();
+  return worldRotation_;
+}
+
+Vector3 Transform::LossyScale() const {
+  UpdateWorld();
+  return worldScale_;
+}
+
+namespace {
+Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
+  auto d = [](float a, float b) { return b != 0.0f ? a / b : 0.0f; };
+  return {d(v.x, s.x), d(v.y, s.y), d(v.z, s.z)};
+}
+}  // namespace
+
+void Transform::SetPosition(const Vector3& p) {
+  if (const SceneObject* parent = owner_->parent_) {
+    localPosition_ = parent->transform_.InverseTransformPoint(p);
+  } else {
+    localPosition_ = p;
+  }
+  MarkDirty();
+}
+
+void Transform::SetRotation(const Quaternion& r) {
+  if (const SceneObject* parent = owner_->parent_) {
+    localRotation_ = glm::normalize(glm::inverse(parent->transform_.Rotation()) * r);
+  } else {
+    localRotation_ = glm::normalize(r);
+  }
+  MarkDirty();
+}
+
+void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {
+  SetPosition(p);
+  SetRotation(r);
+}
+
+Vector3 Transform::TransformPoint(const Vector3& local) const {
+  UpdateWorld();
+  return worldPosition_ + worldRotation_ * (worldScale_ * local);
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
+  UpdateWorld();
+  return SafeDivide(glm::inverse(worldRotation_) * (world - worldPosition_), worldScale_);
+}
+
+Vector3 Transform::InverseTransformDirection(const Vector3& world) const {
+  return glm::inverse(Rotation()) * world;
+}
+
+Matrix4 Transform::LocalToWorldMatrix() const {
+  UpdateWorld();
+  Matrix4 m = glm::mat4_cast(worldRotation_);
+  m[0] *= worldScale_.x;
+  m[1] *= worldScale_.y;
+  m[2] *= worldScale_.z;
+  m[3] = Vector4(worldPosition_, 1.0f);
+  return m;
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& up) {
+  const Vector3 dir = target - Position();
+  if (IsZero(dir)) return;
+  SetRotation(LookRotation(dir, up));
+}
+
+Transform* Transform::Parent() const { return owner_->parent_ ? &owner_->parent_->transform_ : nullptr; }
+
+size_t Transform::ChildCount() const { return owner_->children_.size(); }
+Transform& Transform::Child(size_t index) const { return owner_->children_.at(index)->transform_; }
+
+Transform* Transform::Find(std::string_view path) const {
+  const SceneObject* at = owner_;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const SceneObject* next = nullptr;
+    for (const auto& child : at->children_) {
+      if (!child->IsDestroyed() && child->name_ == part) {
+        next = child.get();
+        break;
+      }
+    }
+    if (!next) return nullptr;
+    at = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<Transform*>(&at->transform_);
+}
+
+int Transform::SiblingIndex() const {
+  const SceneObject& o = *owner_;
+  const auto& list = o.parent_ ? o.parent_->children_ : (o.scene_ ? o.scene_->roots_ : o.children_);
+  for (size_t i = 0; i < list.size(); ++i)
+    if (list[i].get() == &o) return static_cast<int>(i);
+  return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+  SceneObject& o = *owner_;
+  if (!o.parent_ && !o.scene_) return;  // a detached template root has no siblings
+  auto& list = o.parent_ ? o.parent_->children_ : o.scene_->roots_;
+  const int from = SiblingIndex();
+  const int last = static_cast<int>(list.size()) - 1;
+  const int to = index < 0 || index > last ? last : index;
+  if (from == to) return;
+  auto item = std::move(list[from]);
+  list.erase(list.begin() + from);
+  list.insert(list.begin() + to, std::move(item));
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+  SceneObject& o = *owner_;
+  SceneObject* newParent = parent ? &parent->Owner() : nullptr;
+  if (newParent == o.parent_) return;
+  for (SceneObject* p = newParent; p; p = p->parent_) {
+    if (p == &o) throw std::invalid_argument("SetParent: '" + o.name_.Str() + "' cannot become a child of its own descendant");
+  }
+  if (newParent && newParent->scene_ != o.scene_) {
+    throw std::invalid_argument("SetParent: '" + o.name_.Str() + "' and its new parent '" + newParent->name_.Str() +
+                                "' belong to different scenes");
+  }
+  const Vector3 worldPos = Position();
+  const Quaternion worldRot = Rotation();
+  const Vector3 worldScale = LossyScale();
+
+  // Take the object out of its current list.
+  std::vector<std::unique_ptr<SceneObject>>* from = nullptr;
+  if (o.parent_) {
+    from = &o.parent_->children_;
+  } else if (o.scene_) {
+    from = &o.scene_->roots_;
+  }
+  std::unique_ptr<SceneObject> self;
+  if (from) {
+    auto it = std::find_if(from->begin(), from->end(), [&](const auto& p) { return p.get() == &o; });
+    self = std::move(*it);
+    from->erase(it);
+  } else {
+    // A detached root: the caller owns it through a unique_ptr we do not see; refuse.
+    throw std::logic_error("SetParent: '" + o.name_.Str() + "' is a detached object; instantiate it instead");
+  }
+
+  o.parent_ = newParent;
+  if (newParent) {
+    newParent->children_.push_back(std::move(self));
+  } else {
+    o.scene_->roots_.push_back(std::move(self));
+  }
+  if (worldPositionStays) {
+    if (newParent) {
+      const Transform& p = newParent->transform_;
+      localRotation_ = glm::normalize(glm::inverse(p.Rotation()) * worldRot);
+      localScale_ = SafeDivide(worldScale, p.LossyScale());
+      localPosition_ = p.InverseTransformPoint(worldPos);
+    } else {
+      localPosition_ = worldPos;
+      localRotation_ = worldRot;
+      localScale_ = worldScale;
+    }
+  }
+  dirty_ = false;  // force the walk so every descendant is marked
+  MarkDirty();
+  const bool wasActive = o.activeInHierarchy_;
+  o.RecomputeActive(newParent ? newParent->activeInHierarchy_ : true);
+  if (wasActive != o.activeInHierarchy_)
+    if (Runtime* rt = o.GetRuntime()) rt->OnActivationChanged(o);
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] SceneObject
+// ---------------------------------------------------------------------------
+
+SceneObject::SceneObject(Name name) : name_(name), tag_("Untagged"), transform_(*this) {}
+
+SceneObject::~SceneObject() {
+  // Children first, then components; the runtime has already run their moments.
+  children_.clear();
+  components_.clear();
+}
+
+void SceneObject::SetLayer(int layer) {
+  if (layer < 0 || layer > 31) throw std::out_of_range("layer of '" + name_.Str() + "' must be 0..31");
+  layer_ = static_cast<uint8_t>(layer);
+}
+
+Runtime* SceneObject::GetRuntime() const { return scene_ ? &scene_->GetRuntime() : nullptr; }
+
+bool SceneObject::IsLive() const { return scene_ != nullptr; }
+
+void SceneObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  const bool was = activeInHierarchy_;
+  RecomputeActive(parent_ ? parent_->activeInHierarchy_ : true);
+  if (was != activeInHierarchy_)
+    if (Runtime* rt = GetRuntime()) rt->OnActivationChanged(*this);
+}
+
+void SceneObject::RecomputeActive(bool parentActive) {
+  const bool now = parentActive && activeSelf_;
+  activeInHierarchy_ = now;
+  for (auto& child : children_) child->RecomputeActive(now);
+}
+
+void SceneObject::SetSceneRecursive(Scene* scene) {
+  scene_ = scene;
+  for (auto& child : children_) child->SetSceneRecursive(scene);
+}
+
+Component& SceneObject::AddComponent(std::unique_ptr<Component> component, const ComponentType& type) {
+  Component& ref = *component;
+  Attach(std::move(component), type);
+  return ref;
+}
+
+void SceneObject::Attach(std::unique_ptr<Component> component, const ComponentType& type) {
+  component->owner_ = this;
+  component->type_ = &type;
+  components_.push_back(std::move(component));
+  if (Runtime* rt = GetRuntime()) rt->OnComponentAttached(*components_.back());
+}
+
+SceneObject& SceneObject::CreateChild(Name name) {
+  auto child = std::make_unique<SceneObject>(name);
+  child->scene_ = scene_;
+  child->parent_ = this;
+  child->transform_.dirty_ = true;
+  child->RecomputeActive(activeInHierarchy_);
+  children_.push_back(std::move(child));
+  return *children_.back();
+}
+
+void SceneObject::AddTransformListener(TransformListener& listener) { listeners_.push_back(&listener); }
+
+void SceneObject::RemoveTransformListener(TransformListener& listener) {
+  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener), listeners_.end());
+}
+
+}  // namespace platform

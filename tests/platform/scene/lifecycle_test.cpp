@@ -1,0 +1,232 @@
+// Lifecycle moments: their order in a loaded scene, on activation, and on destruction.
+
+#include "platform/events/event.h"
+#include "support/recorder.h"
+#include "support/runtime_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace platform {
+namespace {
+
+using testing::ElementsAre;
+using testing_support::Journal;
+using testing_support::Only;
+using testing_support::Recorder;
+using testing_support::Without;
+
+class Lifecycle : public testing_support::RuntimeTest {};
+
+TEST_F(Lifecycle, LoadedSceneCreatesAndEnablesEveryComponentBeforeAnyStart) {
+  Journal& j = journal_;
+  Load("Level", [&](Scene& s) {
+    SceneObject& a = s.CreateObject("A");
+    a.AddComponent<Recorder>(&j, "a1");
+    a.AddComponent<Recorder>(&j, "a2");
+    SceneObject& b = s.CreateObject("B", &a.GetTransform());
+    b.AddComponent<Recorder>(&j, "b");
+  });
+  // Nothing starts until the first frame.
+  EXPECT_THAT(j, ElementsAre("a1:OnCreated", "a1:OnEnabled", "a2:OnCreated", "a2:OnEnabled", "b:OnCreated",
+                             "b:OnEnabled"));
+  j.clear();
+  Frame();
+  EXPECT_THAT(Only(j, "OnStart"), ElementsAre("a1:OnStart", "a2:OnStart", "b:OnStart"));
+  EXPECT_THAT(Only(j, "OnUpdate"), ElementsAre("a1:OnUpdate", "a2:OnUpdate", "b:OnUpdate"));
+  j.clear();
+  Frame();
+  EXPECT_TRUE(Only(j, "OnStart").empty()) << "OnStart runs once";
+  EXPECT_EQ(Only(j, "OnUpdate").size(), 3u);
+}
+
+// The event hub rule: a handler added when created stands before one added before the
+// first frame, whatever the order of the components in the scene.
+class AddsOnStart : public Component {
+ public:
+  AddsOnStart(Event<>* e, Journal* j) : event_(e), journal_(j) {}
+  void OnStart() override {
+    event_->Add(Delegate<>::Bind(this, [this] { journal_->push_back("added-on-start"); }));
+  }
+  Event<>* event_;
+  Journal* journal_;
+};
+class AddsOnCreated : public Component {
+ public:
+  AddsOnCreated(Event<>* e, Journal* j) : event_(e), journal_(j) {}
+  void OnCreated() override {
+    event_->Add(Delegate<>::Bind(this, [this] { journal_->push_back("added-on-created"); }));
+  }
+  Event<>* event_;
+  Journal* journal_;
+};
+
+TEST_F(Lifecycle, HandlerAddedWhenCreatedStandsBeforeOneAddedBeforeFirstFrame) {
+  Event<> hub;
+  Journal& j = journal_;
+  Load("Level", [&](Scene& s) {
+    s.CreateObject("First").AddComponent<AddsOnStart>(&hub, &j);
+    s.CreateObject("Second").AddComponent<AddsOnCreated>(&hub, &j);
+  });
+  Frame();
+  hub.Invoke();
+  EXPECT_THAT(j, ElementsAre("added-on-created", "added-on-start"));
+}
+
+TEST_F(Lifecycle, InactiveObjectIsCreatedButEnabledAndStartedOnlyWhenActivated) {
+  Journal& j = journal_;
+  SceneObject* hidden = nullptr;
+  Load("Level", [&](Scene& s) {
+    hidden = &s.CreateObject("Hidden");
+    hidden->SetActive(false);
+    hidden->AddComponent<Recorder>(&j, "h");
+  });
+  Frames(2);
+  EXPECT_THAT(j, ElementsAre("h:OnCreated"));
+  j.clear();
+  hidden->SetActive(true);
+  EXPECT_THAT(j, ElementsAre("h:OnEnabled"));
+  Frame();
+  EXPECT_THAT(Only(j, "OnStart"), ElementsAre("h:OnStart"));
+  j.clear();
+  hidden->SetActive(false);
+  hidden->SetActive(true);
+  Frame();
+  EXPECT_THAT(Without(j, "OnPhysicsStep"), ElementsAre("h:OnDisabled", "h:OnEnabled", "h:OnUpdate", "h:OnLateUpdate"));
+}
+
+TEST_F(Lifecycle, DisabledComponentGetsNoFrameMomentsAndStartsWhenFirstEnabled) {
+  Journal& j = journal_;
+  Recorder* r = nullptr;
+  Load("Level", [&](Scene& s) {
+    r = &s.CreateObject("O").AddComponent<Recorder>(&j, "r");
+    r->SetEnabled(false);
+  });
+  Frames(2);
+  EXPECT_THAT(j, ElementsAre("r:OnCreated"));
+  r->SetEnabled(true);
+  Frame();
+  EXPECT_THAT(j, ElementsAre("r:OnCreated", "r:OnEnabled", "r:OnStart", "r:OnUpdate", "r:OnLateUpdate"));
+}
+
+TEST_F(Lifecycle, ComponentAddedDuringPlayIsCreatedAtOnceAndStartsNextFrame) {
+  Journal& j = journal_;
+  Scene& s = Load("Level", [](Scene&) {});
+  Frame();
+  SceneObject& o = s.CreateObject("Late");
+  o.AddComponent<Recorder>(&j, "late");
+  EXPECT_THAT(j, ElementsAre("late:OnCreated", "late:OnEnabled"));
+  Frame();
+  EXPECT_THAT(Only(j, "OnStart"), ElementsAre("late:OnStart"));
+}
+
+class SpawnsInUpdate : public Component {
+ public:
+  explicit SpawnsInUpdate(Journal* j) : journal_(j) {}
+  void OnUpdate() override {
+    if (spawned_) return;
+    spawned_ = true;
+    GetScene()->CreateObject("Child").AddComponent<Recorder>(journal_, "spawned");
+  }
+  Journal* journal_;
+  bool spawned_ = false;
+};
+
+TEST_F(Lifecycle, ComponentMadeDuringUpdatePassRunsFromTheNextFrame) {
+  Journal& j = journal_;
+  Load("Level", [&](Scene& s) { s.CreateObject("Spawner").AddComponent<SpawnsInUpdate>(&j); });
+  Frame();
+  EXPECT_THAT(j, ElementsAre("spawned:OnCreated", "spawned:OnEnabled")) << "not started: no frame moments yet";
+  j.clear();
+  Frame();
+  EXPECT_THAT(j, ElementsAre("spawned:OnStart", "spawned:OnUpdate", "spawned:OnLateUpdate"));
+}
+
+TEST_F(Lifecycle, DestroyedObjectReadsAbsentAtOnceAndIsReleasedAtTheEndOfTheFrame) {
+  Journal& j = journal_;
+  SceneObject* victim = nullptr;
+  Load("Level", [&](Scene& s) {
+    victim = &s.CreateObject("Victim");
+    victim->AddComponent<Recorder>(&j, "v");
+    s.CreateObject("Child", &victim->GetTransform()).AddComponent<Recorder>(&j, "c");
+  });
+  Frame();
+  Ref<SceneObject> ref(victim);
+  Ref<Recorder> childRecorder(victim->ChildAt(0).GetComponent<Recorder>());
+  j.clear();
+  runtime_.Destroy(*victim);
+  EXPECT_FALSE(ref.IsValid());
+  EXPECT_FALSE(childRecorder.IsValid()) << "the whole subtree reads absent";
+  EXPECT_TRUE(ref == nullptr);
+  EXPECT_TRUE(j.empty()) << "moments wait for the end of the frame";
+  EXPECT_TRUE(runtime_.FindAllActive<Recorder>().empty());
+  Frame();
+  EXPECT_THAT(j, ElementsAre("v:OnDisabled", "c:OnDisabled", "v:OnDestroyed", "c:OnDestroyed"));
+  EXPECT_EQ(runtime_.ActiveScene()->RootCount(), 0u);
+}
+
+TEST_F(Lifecycle, DestroyingAComponentKeepsItsObject) {
+  Journal& j = journal_;
+  SceneObject* o = nullptr;
+  Load("Level", [&](Scene& s) {
+    o = &s.CreateObject("O");
+    o->AddComponent<Recorder>(&j, "gone");
+    o->AddComponent<Recorder>(&j, "stays");
+  });
+  Frame();
+  j.clear();
+  runtime_.Destroy(*o->GetComponent<Recorder>());
+  EXPECT_EQ(o->GetComponent<Recorder>()->label_, "stays") << "a destroyed component is skipped by look-ups";
+  Frame();
+  EXPECT_THAT(Without(j, "OnPhysicsStep"),
+              ElementsAre("stays:OnUpdate", "stays:OnLateUpdate", "gone:OnDisabled", "gone:OnDestroyed"));
+  EXPECT_EQ(o->ComponentCount(), 1u);
+}
+
+TEST_F(Lifecycle, SceneReplacementDisablesAllThenDestroysAll) {
+  Journal& j = journal_;
+  runtime_.Catalog().Add("Next", [](Scene&) {});
+  Load("Level", [&](Scene& s) {
+    s.CreateObject("A").AddComponent<Recorder>(&j, "a");
+    s.CreateObject("B").AddComponent<Recorder>(&j, "b");
+  });
+  Frame();
+  j.clear();
+  runtime_.LoadScene("Next");
+  EXPECT_TRUE(j.empty()) << "the load waits for the next frame";
+  Frame();
+  EXPECT_THAT(j, ElementsAre("a:OnDisabled", "b:OnDisabled", "a:OnDestroyed", "b:OnDestroyed"));
+  EXPECT_EQ(runtime_.ActiveScene()->GetName(), "Next");
+}
+
+class Throws : public Component {
+ public:
+  void OnUpdate() override { throw std::runtime_error("boom"); }
+};
+
+TEST_F(Lifecycle, ExceptionInAMomentIsLoggedAndEndsOnlyThatCall) {
+  Journal& j = journal_;
+  Load("Level", [&](Scene& s) {
+    s.CreateObject("Bad").AddComponent<Throws>();
+    s.CreateObject("Good").AddComponent<Recorder>(&j, "good");
+  });
+  Frame();
+  EXPECT_EQ(Only(j, "OnUpdate").size(), 1u);
+  EXPECT_EQ(log_.Count(log::Level::Error, "Exception in platform.(anonymous namespace).Throws.OnUpdate on 'Bad': boom"), 1)
+      << testing::PrintToString(log_.Texts());
+}
+
+class Quiet : public Component {};
+
+TEST_F(Lifecycle, ComponentsWithoutFrameWorkLeaveTheFrameLists) {
+  Load("Level", [&](Scene& s) {
+    for (int i = 0; i < 100; ++i) s.CreateObject("Q").AddComponent<Quiet>();
+  });
+  Frame();
+  Frame();
+  EXPECT_EQ(runtime_.FrameHookCount(FrameHook::Update), 0u);
+  EXPECT_EQ(runtime_.FrameHookCount(FrameHook::LateUpdate), 0u);
+  EXPECT_EQ(runtime_.FrameHookCount(FrameHook::PhysicsStep), 0u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,210 @@
+// Scene objects: references, look-ups, instantiation, keeping objects across loads.
+
+#include "support/recorder.h"
+#include "support/runtime_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace platform {
+namespace {
+
+using testing::ElementsAre;
+using testing_support::Journal;
+using testing_support::Recorder;
+
+class Objects : public testing_support::RuntimeTest {};
+
+// A component with editor-set fields, including references inside and outside its subtree.
+class Holder : public Component {
+ public:
+  void VisitFields(FieldVisitor& v) override {
+    v.Field("_count", count);
+    v.Field("_child", child);
+    v.Field("_outside", outside);
+    VisitList(v, "_list", list);
+  }
+  int32_t count = 0;
+  Ref<SceneObject> child;
+  Ref<SceneObject> outside;
+  std::vector<Ref<Recorder>> list;
+  int runtimeOnly = 0;
+};
+
+TEST_F(Objects, InstantiateCopiesTheSubtreeAndPointsInnerReferencesAtTheCopies) {
+  Journal& j = journal_;
+  SceneObject* outside = nullptr;
+  Scene& s = Load("Level", [&](Scene& sc) { outside = &sc.CreateObject("Outside"); });
+  // A template: detached from any scene, so it never receives moments.
+  SceneObject tmpl("Row");
+  SceneObject& label = tmpl.CreateChild("Label");
+  label.GetTransform().SetLocalPosition({1, 2, 3});
+  Recorder& rec = label.AddComponent<Recorder>(&j, "label");
+  Holder& h = tmpl.AddComponent<Holder>();
+  h.count = 7;
+  h.child = &label;
+  h.outside = outside;
+  h.list = {Ref<Recorder>(&rec)};
+  h.runtimeOnly = 99;
+  EXPECT_TRUE(j.empty()) << "templates get no moments";
+
+  SceneObject& copy = runtime_.Instantiate(tmpl, &outside->GetTransform());
+  Holder* hc = copy.GetComponent<Holder>();
+  ASSERT_NE(hc, nullptr);
+  EXPECT_EQ(hc->count, 7);
+  EXPECT_EQ(hc->child.Get(), &copy.ChildAt(0)) << "inner reference follows the copy";
+  EXPECT_EQ(hc->outside.Get(), outside) << "outer reference stays";
+  EXPECT_EQ(hc->list[0].Get(), copy.ChildAt(0).GetComponent<Recorder>());
+  EXPECT_EQ(copy.ChildAt(0).GetTransform().LocalPosition(), Vector3(1, 2, 3));
+  EXPECT_EQ(copy.GetTransform().Parent(), &outside->GetTransform());
+  EXPECT_EQ(copy.GetScene(), &s);
+  EXPECT_THAT(j, ElementsAre("label:OnCreated", "label:OnEnabled")) << "the copy is live at once";
+  // The template is untouched.
+  EXPECT_EQ(h.child.Get(), &label);
+}
+
+TEST_F(Objects, ReferencesTellThatTheirTargetIsGone) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& a = s.CreateObject("A");
+  Recorder& r = a.AddComponent<Recorder>();
+  Ref<SceneObject> ra(a);
+  Ref<Recorder> rr(r);
+  Ref<Component> rc = rr;  // up-cast keeps the target
+  EXPECT_EQ(rc.Get(), &r);
+  EXPECT_EQ(RefCast<Recorder>(rc).Get(), &r);
+  EXPECT_FALSE(RefCast<Holder>(rc).IsValid());
+  runtime_.Destroy(a);
+  Frame();
+  // The slot may be reused by a new object: the old reference must not see it.
+  SceneObject& b = s.CreateObject("B");
+  b.AddComponent<Recorder>();
+  EXPECT_FALSE(ra.IsValid());
+  EXPECT_FALSE(rr.IsValid());
+  EXPECT_THROW((void)rr->label_, MissingReferenceError);
+  EXPECT_EQ(Ref<SceneObject>().Get(), nullptr);
+}
+
+TEST_F(Objects, FindAllActiveSkipsInactiveObjectsAndKeepsCreationOrder) {
+  SceneObject* second = nullptr;
+  Load("Level", [&](Scene& s) {
+    s.CreateObject("One").AddComponent<Recorder>(nullptr, "1");
+    SceneObject& off = s.CreateObject("Off");
+    off.AddComponent<Recorder>(nullptr, "off");
+    off.SetActive(false);
+    second = &s.CreateObject("Two");
+    second->AddComponent<Holder>();
+    second->AddComponent<Recorder>(nullptr, "2");
+  });
+  std::vector<std::string> labels;
+  for (Recorder* r : runtime_.FindAllActive<Recorder>()) labels.push_back(r->label_);
+  EXPECT_THAT(labels, ElementsAre("1", "2"));
+  EXPECT_EQ(runtime_.FindAllActive<Component>().size(), 3u) << "base types find every derived one";
+  // A disabled component on an active object still counts as an active instance.
+  second->GetComponent<Recorder>()->SetEnabled(false);
+  EXPECT_EQ(runtime_.FindAllActive<Recorder>().size(), 2u);
+}
+
+TEST_F(Objects, KeptObjectSurvivesSceneLoadsAndOthersDoNot) {
+  runtime_.Catalog().Add("Other", [](Scene& s) { s.CreateObject("OtherRoot"); });
+  Journal& j = journal_;
+  SceneObject* kept = nullptr;
+  Load("Level", [&](Scene& s) {
+    kept = &s.CreateObject("Ads");
+    kept->AddComponent<Recorder>(&j, "kept");
+    s.CreateObject("Gone").AddComponent<Recorder>(&j, "gone");
+  });
+  runtime_.KeepAcrossLoads(*kept);
+  Frame();
+  Ref<SceneObject> ref(kept);
+  runtime_.LoadScene("Other");
+  Frame();
+  EXPECT_TRUE(ref.IsValid());
+  EXPECT_EQ(runtime_.FindAllActive<Recorder>().size(), 1u);
+  EXPECT_EQ(testing_support::Only(j, "OnDestroyed"), Journal{"gone:OnDestroyed"});
+  EXPECT_EQ(runtime_.LoadedScenes().size(), 2u);
+  EXPECT_EQ(runtime_.ActiveScene()->GetName(), "Other");
+}
+
+TEST_F(Objects, ReloadActiveSceneBuildsItAgainByIndex) {
+  int builds = 0;
+  runtime_.Catalog().Add("First", [](Scene&) {});
+  Load("Level", [&](Scene& s) {
+    ++builds;
+    s.CreateObject("X");
+  });
+  const int index = runtime_.ActiveScene()->BuildIndex();
+  EXPECT_EQ(index, 1);
+  runtime_.ReloadActiveScene();
+  Frame();
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(runtime_.ActiveScene()->BuildIndex(), index);
+  EXPECT_THROW(runtime_.LoadScene("Missing"), std::invalid_argument);
+  EXPECT_THROW(runtime_.LoadScene(9), std::invalid_argument);
+}
+
+TEST_F(Objects, SceneThatFailsToBuildLeavesAnEmptySceneAndSaysWhy) {
+  Load("Broken", [](Scene& s) {
+    s.CreateObject("Half");
+    throw std::runtime_error("file scenes/broken.json: object 'Half': field '_speed' must be a number");
+  });
+  EXPECT_EQ(runtime_.ActiveScene()->RootCount(), 0u);
+  EXPECT_EQ(log_.CountContaining("Cannot load scene 'Broken': file scenes/broken.json"), 1);
+  Frame();
+}
+
+// ---- transforms ---------------------------------------------------------------------
+
+void ExpectNear(const Vector3& a, const Vector3& b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+  EXPECT_NEAR(a.z, b.z, 1e-4f);
+}
+
+TEST_F(Objects, WorldPlacementFollowsTheParentChain) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& root = s.CreateObject("Root");
+  SceneObject& child = s.CreateObject("Child", &root.GetTransform());
+  root.GetTransform().SetPosition({10, 0, 0});
+  root.GetTransform().SetRotation(Euler({0, 90, 0}));
+  root.GetTransform().SetLocalScale({2, 2, 2});
+  child.GetTransform().SetLocalPosition({0, 0, 1});
+  ExpectNear(child.GetTransform().Position(), {12, 0, 0});
+  ExpectNear(child.GetTransform().Forward(), vec::Right);
+  ExpectNear(root.GetTransform().InverseTransformPoint({12, 0, 0}), {0, 0, 1});
+  child.GetTransform().SetPosition({10, 4, 0});
+  ExpectNear(child.GetTransform().LocalPosition(), {0, 2, 0});
+  // Moving the parent moves the child's cached world position too.
+  root.GetTransform().SetPosition({0, 0, 0});
+  ExpectNear(child.GetTransform().Position(), {0, 4, 0});
+}
+
+TEST_F(Objects, SetParentKeepsWorldPlacementOrLocalAsAsked) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& a = s.CreateObject("A");
+  SceneObject& b = s.CreateObject("B");
+  a.GetTransform().SetPosition({5, 0, 0});
+  b.GetTransform().SetPosition({1, 1, 1});
+  b.GetTransform().SetParent(&a.GetTransform(), true);
+  ExpectNear(b.GetTransform().Position(), {1, 1, 1});
+  ExpectNear(b.GetTransform().LocalPosition(), {-4, 1, 1});
+  b.GetTransform().SetParent(nullptr, false);
+  ExpectNear(b.GetTransform().Position(), {-4, 1, 1});
+  EXPECT_EQ(s.RootCount(), 2u);
+  EXPECT_THROW(a.GetTransform().SetParent(&a.GetTransform()), std::invalid_argument);
+}
+
+TEST_F(Objects, SiblingOrderCanBeChanged) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& p = s.CreateObject("P");
+  for (const char* n : {"a", "b", "c"}) s.CreateObject(n, &p.GetTransform());
+  p.ChildAt(2).GetTransform().SetAsFirstSibling();
+  p.ChildAt(1).GetTransform().SetSiblingIndex(2);
+  std::vector<std::string> names;
+  for (size_t i = 0; i < p.ChildCount(); ++i) names.push_back(p.ChildAt(i).GetName().Str());
+  EXPECT_THAT(names, ElementsAre("c", "b", "a"));
+  EXPECT_EQ(p.GetTransform().Find("b")->Owner().GetTransform().SiblingIndex(), 1);
+  EXPECT_EQ(s.Find("P/a"), &p.ChildAt(2));
+  EXPECT_EQ(s.Find("P/z"), nullptr);
+}
+
+}  // namespace
+}  // namespace platform
