@@ -39,9 +39,9 @@ class RuntimeTest : public ::testing::Test {
     while (runtime_.Time().unscaledTime < end) Frame(dt);
   }
 
-  /// Registers `builder` as a scene and loads it now.
+  /// Registers `builder` as the scene `name` (replacing an earlier one) and loads it now.
   platform::Scene& Load(const std::string& name, platform::SceneBuilder builder) {
-    if (!runtime_.Catalog().Find(name)) runtime_.Catalog().Add(name, std::move(builder));
+    runtime_.Catalog().Set(name, std::move(builder));
     return runtime_.LoadSceneNow(name);
   }
 

@@ -22,10 +22,6 @@
 
 namespace platform {
 
-namespace detail {
-uint64_t NextDelegateKey();
-}  // namespace detail
-
 template <class... Args>
 class Delegate {
  public:
@@ -34,14 +30,21 @@ class Delegate {
   /// A free callable (lambda, function). Equal only to its own copies.
   template <class F>
     requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Delegate>)
-  Delegate(F&& f) : fn_(std::forward<F>(f)), key_(detail::NextDelegateKey()) {}
+  Delegate(F&& f) {
+    using Fn = std::decay_t<F>;
+    callable_ = std::make_shared<Fn>(std::forward<F>(f));
+    thunk_ = [](const Delegate& d, Args... args) { (*static_cast<Fn*>(d.callable_.get()))(std::forward<Args>(args)...); };
+  }
 
-  /// Calls `Method` on `target`; skipped once an Object target is gone.
+  /// Calls `Method` on `target`; skipped once an Object target is gone. Holds no heap
+  /// memory: many objects can bind handlers cheaply.
   template <auto Method, class T>
   static Delegate Bind(T* target) {
     Delegate d;
-    d.fn_ = [target](Args... args) { (target->*Method)(std::forward<Args>(args)...); };
-    d.method_ = reinterpret_cast<const void*>(&MethodTag<Method>);
+    d.target_ = static_cast<void*>(target);
+    d.thunk_ = [](const Delegate& self, Args... args) {
+      (static_cast<T*>(self.target_)->*Method)(std::forward<Args>(args)...);
+    };
     d.BindTarget(target);
     return d;
   }
@@ -55,42 +58,34 @@ class Delegate {
   }
 
   /// False when it is empty or bound to an Object that is gone.
-  bool IsAlive() const {
-    if (!fn_) return false;
-    return !hasObjectTarget_ || detail::Resolve(targetId_) != nullptr;
-  }
-  bool Empty() const { return !fn_; }
-  explicit operator bool() const { return static_cast<bool>(fn_); }
+  bool IsAlive() const { return thunk_ && (targetId_.IsNull() || detail::Resolve(targetId_) != nullptr); }
+  bool Empty() const { return thunk_ == nullptr; }
+  explicit operator bool() const { return thunk_ != nullptr; }
 
   /// Calls the target unless it is gone.
   void operator()(Args... args) const {
-    if (IsAlive()) fn_(std::forward<Args>(args)...);
+    if (IsAlive()) thunk_(*this, std::forward<Args>(args)...);
   }
 
   friend bool operator==(const Delegate& a, const Delegate& b) {
-    if (a.method_ || b.method_) return a.method_ == b.method_ && a.target_ == b.target_;
-    return a.key_ == b.key_ && a.key_ != 0;
+    if (a.callable_ || b.callable_) return a.callable_ == b.callable_;
+    return a.thunk_ == b.thunk_ && a.target_ == b.target_ && a.thunk_ != nullptr;
   }
 
  private:
-  template <auto Method>
-  static void MethodTag() {}
+  using Thunk = void (*)(const Delegate&, Args...);
 
   template <class T>
   void BindTarget(T* target) {
-    target_ = static_cast<const void*>(target);
     if constexpr (std::is_base_of_v<Object, T>) {
-      hasObjectTarget_ = target != nullptr;
       if (target) targetId_ = target->Id();
     }
   }
 
-  std::function<void(Args...)> fn_;
-  const void* target_ = nullptr;  // identity only, never dereferenced here
-  const void* method_ = nullptr;
-  uint64_t key_ = 0;
-  ObjectId targetId_;
-  bool hasObjectTarget_ = false;
+  Thunk thunk_ = nullptr;
+  void* target_ = nullptr;            // the bound method's object
+  std::shared_ptr<void> callable_;    // a free callable, shared by copies (its identity)
+  ObjectId targetId_;                 // liveness of an Object target
 };
 
 template <class... Args>

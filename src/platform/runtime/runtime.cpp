@@ -52,6 +52,7 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() {
   UnloadAll(/*keepPersistent=*/false);
   routines_.StopAll();
+  services_.clear();
   auto& s = CurrentStack();
   s.erase(std::remove(s.begin(), s.end(), this), s.end());
 }
@@ -268,6 +269,7 @@ void Runtime::Tick(float realDeltaSeconds) {
 
   ApplyPendingLoad();  // 1
   input_.BeginFrame();  // 2
+  for (size_t i = 0; i < services_.size(); ++i) services_[i]->AfterInput(*this);
   PhysicsSteps();  // 3
   RunStarts();  // 4
   RunHook(FrameHook::Update);  // 5
@@ -303,7 +305,7 @@ void Runtime::PhysicsSteps() {
     time_.inPhysicsStep = true;
     time_.deltaTime = step;
     RunHook(FrameHook::PhysicsStep);
-    if (collision_) collision_->Step(*this, step);
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->CollisionStep(*this, step);
     routines_.ResumeAfterPhysicsStep();
     time_.inPhysicsStep = false;
     time_.deltaTime = frameDelta;
@@ -418,6 +420,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
       c->finished_ = true;
       Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
     }
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloading(*this, *scene);
     // Moments may have made new objects in the dying scene; they go too.
     std::vector<std::unique_ptr<SceneObject>> roots;
     roots.swap(scene->roots_);

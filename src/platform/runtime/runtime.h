@@ -52,13 +52,19 @@ struct RuntimeOptions {
   const WallClock* wallClock = nullptr;
 };
 
-/// The collision step of a scene's physics, installed by the physics layer. Called once
-/// per physics step after the OnPhysicsStep moments; it reports trigger contacts that
-/// began through `Runtime::DeliverTriggerEnter`.
-class CollisionStep {
+/// A platform service that lives beside a runtime and takes part in its frame phases
+/// (the physics world, the UI's pointer dispatch). Made on first use by
+/// `Runtime::Service<T>()`; services are called in the order they were made.
+class RuntimeService {
  public:
-  virtual ~CollisionStep() = default;
-  virtual void Step(Runtime& runtime, float fixedDeltaTime) = 0;
+  virtual ~RuntimeService() = default;
+  /// Phase 2, after the frame's input events were applied.
+  virtual void AfterInput(Runtime&) {}
+  /// Phase 3, once per physics step after the OnPhysicsStep moments: collision, and
+  /// trigger contacts that began through `Runtime::DeliverTriggerEnter`.
+  virtual void CollisionStep(Runtime&, float /*fixedDeltaTime*/) {}
+  /// Before a scene's objects are released (its moments have run).
+  virtual void SceneUnloading(Runtime&, Scene&) {}
 };
 
 class Runtime {
@@ -142,7 +148,22 @@ class Runtime {
   /// Components currently in a per-frame list (benchmarks and tests).
   size_t FrameHookCount(FrameHook hook) const;
 
-  void SetCollisionStep(CollisionStep* step) { collision_ = step; }
+  /// The service of type T of this runtime, made on first use (T needs a constructor
+  /// taking `Runtime&`).
+  template <class T>
+  T& Service() {
+    for (auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+    services_.push_back(std::make_unique<T>(*this));
+    return static_cast<T&>(*services_.back());
+  }
+  /// The service of type T, or null when none was made.
+  template <class T>
+  T* FindService() const {
+    for (auto& s : services_)
+      if (auto* t = dynamic_cast<T*>(s.get())) return t;
+    return nullptr;
+  }
   /// Draw phase (the window front end). Headless runs leave it empty.
   void SetDrawCallback(std::function<void()> draw) { draw_ = std::move(draw); }
   /// Called by the physics layer during its step: OnTriggerEnter of every live component
@@ -204,7 +225,7 @@ class Runtime {
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::unique_ptr<Scene> persistent_;
   std::optional<int> pendingLoad_;
-  CollisionStep* collision_ = nullptr;
+  std::vector<std::unique_ptr<RuntimeService>> services_;
   std::function<void()> draw_;
   int targetFrameRate_ = -1;
   float physicsAccumulator_ = 0.0f;

@@ -42,6 +42,16 @@ int SceneCatalog::Add(std::string name, SceneBuilder builder) {
   return index;
 }
 
+int SceneCatalog::Set(std::string name, SceneBuilder builder) {
+  for (Entry& e : entries_) {
+    if (e.name == name) {
+      e.builder = std::move(builder);
+      return e.buildIndex;
+    }
+  }
+  return Add(std::move(name), std::move(builder));
+}
+
 const SceneCatalog::Entry* SceneCatalog::Find(std::string_view name) const {
   for (const Entry& e : entries_)
     if (e.name == name) return &e;

@@ -71,6 +71,9 @@ class SceneCatalog {
   /// name is empty or already listed.
   int Add(std::string name, SceneBuilder builder);
 
+  /// Replaces the builder of a listed scene, or appends the scene; returns its build index.
+  int Set(std::string name, SceneBuilder builder);
+
   const Entry* Find(std::string_view name) const;
   const Entry* At(int buildIndex) const;
   size_t Count() const { return entries_.size(); }

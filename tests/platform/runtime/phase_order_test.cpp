@@ -33,19 +33,19 @@ class PhaseProbe : public Component {
   Journal* journal_;
 };
 
-class CollisionProbe : public CollisionStep {
+class ServiceProbe : public RuntimeService {
  public:
-  explicit CollisionProbe(Journal* j) : journal_(j) {}
-  void Step(Runtime&, float) override { journal_->push_back("collision"); }
-  Journal* journal_;
+  explicit ServiceProbe(Runtime&) {}
+  void AfterInput(Runtime&) override { journal_->push_back("service-after-input"); }
+  void CollisionStep(Runtime&, float) override { journal_->push_back("collision"); }
+  Journal* journal_ = nullptr;
 };
 
 class PhaseOrder : public testing_support::RuntimeTest {};
 
 TEST_F(PhaseOrder, OneFrameRunsEveryPhaseInOrder) {
   Journal& j = journal_;
-  CollisionProbe collision(&j);
-  runtime_.SetCollisionStep(&collision);
+  runtime_.Service<ServiceProbe>().journal_ = &j;
   runtime_.SetDrawCallback([&] { j.push_back("draw"); });
   runtime_.Catalog().Add("Level", [&](Scene& s) {
     j.push_back("load");
@@ -54,11 +54,12 @@ TEST_F(PhaseOrder, OneFrameRunsEveryPhaseInOrder) {
   runtime_.LoadScene("Level");
   runtime_.Timers().After(0, [&] { j.push_back("wall-clock"); });
   Frame(0.02f);
-  EXPECT_THAT(j, ElementsAre("load", "collision", "start", "update", "wall-clock", "late-update", "draw"));
+  EXPECT_THAT(j, ElementsAre("load", "service-after-input", "collision", "start", "update", "wall-clock",
+                             "late-update", "draw"));
   j.clear();
   runtime_.Input().PushPointerDown({5, 5});
   Frame(0.02f);
-  EXPECT_THAT(j, ElementsAre("physics-step", "collision", "update(input seen)", "routine-next-frame",
+  EXPECT_THAT(j, ElementsAre("service-after-input", "physics-step", "collision", "update(input seen)", "routine-next-frame",
                              "late-update", "draw", "routine-end-of-frame"));
 }
 

@@ -1,0 +1,144 @@
+// Delayed calls on their three clocks, and typed stored properties.
+
+#include "core/delay_handler.h"
+#include "core/prefs_property.h"
+
+#include "support/runtime_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace Templates {
+namespace {
+
+using testing::ElementsAre;
+
+class Delays : public testing_support::RuntimeTest {
+ protected:
+  DelayHandler& LoadDelays(const std::string& scene = "Level") {
+    Load(scene, [](platform::Scene& s) { s.CreateObject("Delays").AddComponent<DelayHandler>(); });
+    return DelayHandler::Instance();
+  }
+  std::vector<std::string> fired_;  // outlives the runtime's scenes
+};
+
+TEST_F(Delays, ScaledCallWaitsForTimeScaleAndRealtimeCallDoesNot) {
+  DelayHandler& d = LoadDelays();
+  d.DelayedCallRoutine(1.0f, [&] { fired_.push_back("scaled"); });
+  d.DelayedCallRoutineRealtime(1.0f, [&] { fired_.push_back("real"); });
+  runtime_.SetTimeScale(0.0f);
+  RunFor(2.0f);
+  EXPECT_THAT(fired_, ElementsAre("real"));
+  runtime_.SetTimeScale(1.0f);
+  RunFor(1.05f);
+  EXPECT_THAT(fired_, ElementsAre("real", "scaled"));
+}
+
+TEST_F(Delays, ZeroDelayRunsLaterForRoutinesAndAtOnceForTheAsyncCall) {
+  DelayHandler& d = LoadDelays();
+  d.DelayedCallRoutine(0.0f, [&] { fired_.push_back("routine"); });
+  d.DelayedCallAsync(0.0f, [&] { fired_.push_back("async 0"); });
+  d.DelayedCallAsync(0.0004f, [&] { fired_.push_back("async 0.4 ms"); });  // rounds to 0 ms
+  EXPECT_THAT(fired_, ElementsAre("async 0", "async 0.4 ms"));
+  Frame();
+  EXPECT_THAT(fired_, ElementsAre("async 0", "async 0.4 ms", "routine"));
+}
+
+TEST_F(Delays, ShorterDelayStartedInTheSameFrameRunsFirst) {
+  DelayHandler& d = LoadDelays();
+  d.DelayedCallRoutine(2.0f, [&] { fired_.push_back("2"); });
+  d.DelayedCallRoutine(1.0f, [&] { fired_.push_back("1"); });
+  RunFor(2.1f);
+  EXPECT_THAT(fired_, ElementsAre("1", "2"));
+}
+
+TEST_F(Delays, RoutineCallDiesWithItsSceneWhileTheAsyncCallStillRuns) {
+  runtime_.Catalog().Add("Next", [](platform::Scene& s) { s.CreateObject("Delays").AddComponent<DelayHandler>(); });
+  DelayHandler& d = LoadDelays();
+  d.DelayedCallRoutine(0.5f, [&] { fired_.push_back("routine"); });
+  d.DelayedCallAsync(0.5f, [&] { fired_.push_back("async"); });
+  runtime_.LoadScene("Next");
+  RunFor(1.0f);
+  EXPECT_THAT(fired_, ElementsAre("async"));
+}
+
+TEST_F(Delays, AsyncErrorsAreLoggedNotRaised) {
+  DelayHandler& d = LoadDelays();
+  EXPECT_NO_THROW(d.DelayedCallAsync(-1.0f, [&] { fired_.push_back("never"); }));
+  EXPECT_NO_THROW(d.DelayedCallAsync(0.1f, DelayHandler::Action()));
+  EXPECT_NO_THROW(d.DelayedCallAsync(0.0f, [] { throw std::runtime_error("action failed"); }));
+  d.DelayedCallRoutine(0.1f, DelayHandler::Action());  // a missing action is skipped silently
+  RunFor(0.5f);
+  EXPECT_TRUE(fired_.empty());
+  EXPECT_EQ(log_.CountContaining("Exception in a delayed asynchronous call: the delay must not be negative"), 1);
+  EXPECT_EQ(log_.Count("Exception in a delayed asynchronous call: the action to call is missing"), 1);
+  EXPECT_EQ(log_.Count("Exception in a delayed asynchronous call: action failed"), 1);
+  EXPECT_EQ(log_.CountLevel(platform::log::Level::Error), 3);
+}
+
+TEST_F(Delays, AsyncDelayRoundsToTheNearestMillisecond) {
+  DelayHandler& d = LoadDelays();
+  d.DelayedCallAsync(0.0106f, [&] { fired_.push_back("10.6 ms"); });  // 11 ms
+  d.DelayedCallAsync(0.0104f, [&] { fired_.push_back("10.4 ms"); });  // 10 ms
+  wall_.Advance(9);
+  runtime_.Tick(0.0f);
+  EXPECT_TRUE(fired_.empty());
+  wall_.Advance(1);
+  runtime_.Tick(0.0f);
+  EXPECT_THAT(fired_, ElementsAre("10.4 ms"));
+  wall_.Advance(1);
+  runtime_.Tick(0.0f);
+  EXPECT_THAT(fired_, ElementsAre("10.4 ms", "10.6 ms"));
+}
+
+// ---- stored properties --------------------------------------------------------------
+
+class Prefs : public testing_support::RuntimeTest {};
+
+TEST_F(Prefs, BoolReadsTrueOnlyForTheStoredOne) {
+  PrefsProperty<bool> flag("IsLevelCirclePassed", false);
+  EXPECT_FALSE(flag.Value());
+  EXPECT_FALSE(runtime_.GetSettings().HasKey("IsLevelCirclePassed")) << "reading never writes the default";
+  flag.SetValue(true);
+  EXPECT_TRUE(flag.Value());
+  EXPECT_EQ(runtime_.GetSettings().GetInt("IsLevelCirclePassed"), 1);
+  flag.SetValue(false);
+  EXPECT_FALSE(flag.Value());
+  PrefsProperty<int32_t>("IsLevelCirclePassed", 0).SetValue(2);
+  EXPECT_FALSE(flag.Value()) << "any integer but 1 reads false";
+  PrefsProperty<bool> defaultTrue("Absent", true);
+  EXPECT_TRUE(defaultTrue.Value());
+}
+
+TEST_F(Prefs, PropertiesOnOneKeyShareTheValue) {
+  PrefsProperty<int32_t> a("CurrentDisplayLevelNumber", 1), b("CurrentDisplayLevelNumber", 1);
+  EXPECT_EQ(a.Value(), 1);
+  a.SetValue(7);
+  EXPECT_EQ(b.Value(), 7);
+  PrefsProperty<std::string> s("Name", "none");
+  EXPECT_EQ(s.Value(), "none");
+  s.SetValue("Rival 2");
+  EXPECT_EQ(PrefsProperty<std::string>("Name", "").Value(), "Rival 2");
+}
+
+TEST(PrefsRestart, IntegerSurvivesARestartOfTheRuntime) {
+  const auto folder = std::filesystem::temp_directory_path() / ("shearball-prefs-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(folder);
+  {
+    platform::RuntimeOptions o;
+    o.dataFolder = folder;
+    platform::Runtime rt(o);
+    PrefsProperty<int32_t> level("CurrentLevelIndex", 1);
+    EXPECT_EQ(level.Value(), 1);
+    level.SetValue(4);
+  }
+  {
+    platform::RuntimeOptions o;
+    o.dataFolder = folder;
+    platform::Runtime rt(o);
+    EXPECT_EQ(PrefsProperty<int32_t>("CurrentLevelIndex", 1).Value(), 4);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace Templates

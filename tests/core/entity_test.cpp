@@ -1,0 +1,204 @@
+// Entities run their components in priority order; the update manager runs its lists.
+
+#include "core/entity_system/diagnostics.h"
+#include "core/entity_system/entity.h"
+#include "core/entity_system/update_manager.h"
+
+#include "support/runtime_fixture.h"
+
+#include <gmock/gmock.h>
+
+namespace Templates::EntitySystem {
+namespace {
+
+using testing::ElementsAre;
+
+class Step : public EntityComponent {
+ public:
+  Step(std::vector<std::string>* out, std::string name, UpdatePriorityEnum p, int32_t custom = 0)
+      : out_(out), name_(std::move(name)) {
+    SetPriority(p, custom);
+  }
+  void OnEntityUpdate() override { out_->push_back(name_); }
+  std::vector<std::string>* out_;
+  std::string name_;
+};
+
+class Idle : public EntityComponent {};
+
+class Entities : public testing_support::RuntimeTest {
+ protected:
+  Entity& MakeEntity(const std::vector<std::tuple<std::string, UpdatePriorityEnum, int32_t>>& steps) {
+    Entity* e = nullptr;
+    Load("Level", [&](platform::Scene& s) {
+      platform::SceneObject& o = s.CreateObject("Player");
+      for (const auto& [name, p, custom] : steps) o.AddComponent<Step>(&journal_, name, p, custom);
+      e = &o.AddComponent<Entity>();
+    });
+    return *e;
+  }
+};
+
+TEST_F(Entities, ComponentsRunInAscendingPriorityAndEqualOnesInAddingOrder) {
+  struct Case {
+    std::vector<std::tuple<std::string, UpdatePriorityEnum, int32_t>> steps;
+    std::vector<std::string> order;
+  };
+  using P = UpdatePriorityEnum;
+  const Case cases[] = {
+      {{{"A", P::Low, 0}, {"B", P::High, 0}, {"C", P::Low, 0}}, {"B", "A", "C"}},
+      {{{"M1", P::Medium, 0}, {"C250", P::Custom, 250}, {"M2", P::Medium, 0}}, {"M1", "C250", "M2"}},
+      {{{"H", P::High, 0}, {"neg", P::Custom, -10}}, {"neg", "H"}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) {
+    journal_.clear();
+    MakeEntity(c.steps);
+    Frame();
+    EXPECT_EQ(journal_, c.order);
+    journal_.clear();
+    Frame();
+    EXPECT_EQ(journal_, c.order) << "same order every frame";
+  }
+}
+
+TEST_F(Entities, EditorListComesBeforeComponentsOnTheObjectAndIsHeldOnce) {
+  Entity* e = nullptr;
+  Load("Level", [&](platform::Scene& s) {
+    platform::SceneObject& body = s.CreateObject("Body");
+    Step& other = s.CreateObject("Other", &body.GetTransform()).AddComponent<Step>(&journal_, "other", UpdatePriorityEnum::Medium);
+    Step& own = body.AddComponent<Step>(&journal_, "own", UpdatePriorityEnum::Medium);
+    e = &body.AddComponent<Entity>();
+    e->EditorComponents() = {&other, &own};  // own is also on the object: held once
+  });
+  Frame();
+  EXPECT_THAT(journal_, ElementsAre("other", "own"));
+  EXPECT_EQ(e->ComponentCount(), 2u);
+}
+
+TEST_F(Entities, AddGetAndRemove) {
+  Entity& e = MakeEntity({{"first", UpdatePriorityEnum::Low, 0}, {"second", UpdatePriorityEnum::High, 0}});
+  Step& again = *e.GetSceneObject().GetComponent<Step>();
+  e.AddComponent(&again);
+  EXPECT_EQ(e.ComponentCount(), 2u) << "adding a held component changes nothing";
+  EXPECT_EQ(e.GetComponent<Step>().name_, "second") << "the one that runs first wins";
+  EXPECT_EQ(again.GetEntity(), &e);
+  EXPECT_THROW(e.GetComponent<Idle>(), std::logic_error);
+  EXPECT_THROW(e.AddComponent(nullptr), std::invalid_argument);
+
+  Idle& loose = e.GetSceneObject().AddComponent<Idle>();
+  EXPECT_FALSE(e.RemoveComponent(&loose)) << "not held";
+  EXPECT_TRUE(e.RemoveComponent(&again));
+  EXPECT_EQ(again.GetEntity(), &e) << "the owner is left unchanged";
+  Frame();
+  EXPECT_THAT(journal_, ElementsAre("second"));
+}
+
+class Mutator : public EntityComponent {
+ public:
+  void OnEntityUpdate() override {
+    ++calls;
+    if (calls == 1) GetEntity()->AddComponent(&GetSceneObject().AddComponent<Idle>());
+  }
+  int calls = 0;
+};
+
+TEST_F(Entities, ChangingTheSetDuringItsPassFailsThatPassOnly) {
+  Entity* e = nullptr;
+  Load("Level", [&](platform::Scene& s) {
+    platform::SceneObject& o = s.CreateObject("P");
+    o.AddComponent<Mutator>().SetPriority(UpdatePriorityEnum::High);
+    o.AddComponent<Step>(&journal_, "after", UpdatePriorityEnum::Low);
+    e = &o.AddComponent<Entity>();
+  });
+  Frame();
+  EXPECT_TRUE(journal_.empty()) << "the pass ended at the change";
+  EXPECT_EQ(log_.CountContaining("Collection was modified"), 1);
+  Frame();
+  EXPECT_THAT(journal_, ElementsAre("after")) << "the next pass starts from the beginning";
+}
+
+TEST_F(Entities, EntityWithoutPerFrameWorkLeavesTheFrameList) {
+  Load("Level", [&](platform::Scene& s) {
+    for (int i = 0; i < 50; ++i) {
+      platform::SceneObject& o = s.CreateObject("Hair");
+      o.AddComponent<Idle>();
+      o.AddComponent<Entity>();
+    }
+  });
+  Frames(2);
+  EXPECT_EQ(runtime_.FrameHookCount(platform::FrameHook::Update), 0u);
+}
+
+TEST_F(Entities, DiagnosticsShowWhichOfTheTwoRanFirst) {
+  Load("Level", [&](platform::Scene& s) {
+    platform::SceneObject& o = s.CreateObject("Diag");
+    o.AddComponent<UpdateCounter>().SetPriority(UpdatePriorityEnum::High);
+    o.AddComponent<LogCall>().SetPriority(UpdatePriorityEnum::Low);
+    o.AddComponent<Entity>();
+  });
+  Frames(2);
+  EXPECT_EQ(log_.Count(platform::log::Level::Warning, "Priority UpdateCounter = 0, Priority LogCall = 500, Count updates = 2"), 1)
+      << testing::PrintToString(log_.Texts());
+}
+
+// ---- update manager -----------------------------------------------------------------
+
+class Manager : public testing_support::RuntimeTest {
+ protected:
+  UpdateManager& LoadManager() {
+    Load("Level", [](platform::Scene& s) { s.CreateObject("Updates").AddComponent<UpdateManager>(); });
+    Frame();
+    return UpdateManager::Instance();
+  }
+};
+
+struct Counter {
+  int n = 0;
+  void Tick() { ++n; }
+};
+
+TEST_F(Manager, CallbacksRunInTheirOwnPhaseAndTwiceWhenAddedTwice) {
+  UpdateManager& m = LoadManager();
+  Counter frame, fixed, late;
+  const auto f = platform::Delegate<>::Bind<&Counter::Tick>(&frame);
+  m.StartUpdate(f);
+  m.StartUpdate(f);
+  m.StartFixedUpdate(platform::Delegate<>::Bind<&Counter::Tick>(&fixed));
+  m.StartLateUpdate(platform::Delegate<>::Bind<&Counter::Tick>(&late));
+  Frames(3, 0.04f);  // two physics steps per frame
+  EXPECT_EQ(frame.n, 6);
+  EXPECT_EQ(fixed.n, 6);
+  EXPECT_EQ(late.n, 3);
+  m.StopUpdate(platform::Delegate<>::Bind<&Counter::Tick>(&frame));
+  m.StopUpdate(platform::Delegate<>::Bind<&Counter::Tick>(&late));  // never started there: nothing
+  Frame(0.04f);
+  EXPECT_EQ(frame.n, 7);
+  EXPECT_THROW(m.StartUpdate(platform::Delegate<>()), std::invalid_argument);
+  m.StopUpdate(f);
+  m.StopFixedUpdate(platform::Delegate<>::Bind<&Counter::Tick>(&fixed));
+  m.StopLateUpdate(platform::Delegate<>::Bind<&Counter::Tick>(&late));
+}
+
+TEST_F(Manager, StartingFromInsideTheRunningListFailsThePass) {
+  UpdateManager& m = LoadManager();
+  Counter c;
+  m.StartUpdate(platform::Delegate<>([&] { m.StartUpdate(platform::Delegate<>::Bind<&Counter::Tick>(&c)); }));
+  Frame();
+  EXPECT_EQ(log_.CountContaining("Collection was modified"), 1);
+  EXPECT_EQ(m.UpdateCount(), 2u);
+}
+
+TEST_F(Manager, FrameRateIsLockedOnlyWhenAsked) {
+  LoadManager();
+  EXPECT_EQ(runtime_.TargetFrameRate(), -1);
+  Load("Locked", [](platform::Scene& s) {
+    auto& m = s.CreateObject("Updates").AddComponent<UpdateManager>();
+    m.lockFrameRate = true;
+    m.targetFrameRate = 30;
+  });
+  EXPECT_EQ(runtime_.TargetFrameRate(), 30);
+}
+
+}  // namespace
+}  // namespace Templates::EntitySystem
