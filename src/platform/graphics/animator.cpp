@@ -4,6 +4,8 @@
 
 namespace platform {
 
+SHEARBALL_COMPONENT(platform::Animator)
+
 int32_t Animator::StringToHash(std::string_view name) {
   uint32_t h = 2166136261u;
   for (const char c : name) {

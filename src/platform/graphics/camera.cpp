@@ -9,6 +9,8 @@
 
 namespace platform {
 
+SHEARBALL_COMPONENT(platform::Camera)
+
 Camera* Camera::Main() {
   Runtime* rt = Runtime::Current();
   if (!rt) return nullptr;

@@ -5,6 +5,8 @@
 
 namespace platform {
 
+SHEARBALL_COMPONENT(platform::LineRenderer)
+
 void LineRenderer::SetPosition(int index, const Vector3& p) {
   if (index < 0 || index >= PositionCount()) {
     throw std::out_of_range("LineRenderer: point " + std::to_string(index) + " is outside its " +

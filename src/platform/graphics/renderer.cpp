@@ -1,0 +1,51 @@
+#include "platform/graphics/renderer.h"
+
+#include "platform/graphics/mesh_library.h"
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scene_object.h"
+
+namespace platform {
+
+SHEARBALL_COMPONENT(platform::MeshFilter)
+SHEARBALL_COMPONENT(platform::MeshRenderer)
+SHEARBALL_COMPONENT(platform::ParticleSystem)
+
+std::shared_ptr<const Mesh> MeshFilter::GetMesh() const {
+  if (mesh_ || meshName.empty()) return mesh_;
+  if (Runtime* rt = GetRuntime()) mesh_ = rt->Service<MeshLibrary>().Find(meshName);
+  return mesh_;
+}
+
+const Material& MeshRenderer::MainMaterial() const {
+  static const Material fallback;
+  return materials_.empty() ? fallback : materials_.front();
+}
+
+void MeshRenderer::VisitFields(FieldVisitor& v) {
+  VisitList(v, "materials", materials_);
+  v.Field("castShadows", castShadows);
+}
+
+void ParticleSystem::Play() {
+  ++playCount_;
+  const Runtime* rt = GetRuntime();
+  lastPlayTime_ = rt ? rt->Time().time : 0.0;
+  lastPosition_ = GetTransform().Position();
+  lastRotation_ = GetTransform().Rotation();
+}
+
+bool ParticleSystem::IsPlaying() const {
+  const Runtime* rt = GetRuntime();
+  return rt && rt->Time().time - lastPlayTime_ < lifetime;
+}
+
+void ParticleSystem::VisitFields(FieldVisitor& v) {
+  v.Field("burstCount", burstCount);
+  v.Field("lifetime", lifetime);
+  v.Field("speed", speed);
+  v.Field("size", size);
+  v.Field("spreadDegrees", spreadDegrees);
+  v.Field("color", color);
+}
+
+}  // namespace platform

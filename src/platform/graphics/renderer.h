@@ -1,0 +1,93 @@
+#pragma once
+/// What the front end draws: meshes with materials, and particle bursts.
+///
+/// Materials are values owned by each renderer, so every renderer has copies of its own:
+/// changing one player's colour never changes another's.
+
+#include "platform/math/math.h"
+#include "platform/mesh/mesh.h"
+#include "platform/scene/component.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Material {
+  Color color = Color::White();
+  /// Shading model the front end uses: "lit", "unlit", "hair".
+  std::string shader = "lit";
+  float smoothness = 0.3f;
+
+  void VisitFields(FieldVisitor& v) {
+    v.Field("color", color);
+    v.Field("shader", shader);
+    v.Field("smoothness", smoothness);
+  }
+  friend bool operator==(const Material&, const Material&) = default;
+};
+
+/// Holds the mesh of its object: by name from the runtime's mesh library, or set in code.
+class MeshFilter : public Component {
+ public:
+  /// Name of the mesh in the `MeshLibrary` (see mesh_library.h).
+  std::string meshName;
+
+  /// The mesh: the one set in code, else the library's mesh of `meshName`; null when unknown.
+  std::shared_ptr<const Mesh> GetMesh() const;
+  void SetMesh(std::shared_ptr<const Mesh> mesh) { mesh_ = std::move(mesh); }
+
+  void VisitFields(FieldVisitor& v) override { v.Field("mesh", meshName); }
+
+ private:
+  mutable std::shared_ptr<const Mesh> mesh_;
+};
+
+/// Draws its object's `MeshFilter` mesh with its materials (one per sub-mesh; the first
+/// is used for single meshes).
+class MeshRenderer : public Component {
+ public:
+  /// Copies of this renderer's materials.
+  std::vector<Material> Materials() const { return materials_; }
+  /// Gives the renderer its materials.
+  void SetMaterials(std::vector<Material> materials) { materials_ = std::move(materials); }
+  const Material& MainMaterial() const;
+
+  bool castShadows = true;
+
+  void VisitFields(FieldVisitor& v) override;
+
+ private:
+  std::vector<Material> materials_{Material{}};
+};
+
+/// A burst of particles, played on demand and drawn by the front end from the moment it
+/// was played and the pose it had then.
+class ParticleSystem : public Component {
+ public:
+  int32_t burstCount = 16;
+  float lifetime = 0.6f;   ///< seconds of scaled time
+  float speed = 3.0f;      ///< units per second
+  float size = 0.08f;
+  float spreadDegrees = 60.0f;  ///< cone around the object's forward axis
+  Color color = Color::White();
+
+  /// Starts a burst from the object's current world pose.
+  void Play();
+  bool IsPlaying() const;
+  int32_t PlayCount() const { return playCount_; }
+  double LastPlayTime() const { return lastPlayTime_; }
+  const Vector3& LastPlayPosition() const { return lastPosition_; }
+  const Quaternion& LastPlayRotation() const { return lastRotation_; }
+
+  void VisitFields(FieldVisitor& v) override;
+
+ private:
+  int32_t playCount_ = 0;
+  double lastPlayTime_ = -1e9;
+  Vector3 lastPosition_{0.0f};
+  Quaternion lastRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+}  // namespace platform
