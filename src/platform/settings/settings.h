@@ -14,6 +14,9 @@
 /// If the database file disappears while the store is open (its folder was deleted), the
 /// next write, or closing the store, notices it, logs one error, recreates the folder and
 /// the file and writes every entry held in memory back into it.
+///
+/// Open one store per folder: each store answers reads from its own memory, so a second
+/// store on the same folder would not see the first one's writes.
 
 #include <cstdint>
 #include <filesystem>
