@@ -4,10 +4,10 @@
 /// from outside (from the side the normals point to): for a triangle (a, b, c),
 /// Cross(b − a, c − a) points outward.
 
-#include "platform/math/math.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "platform/math/math.h"
 
 namespace platform {
 
@@ -38,19 +38,23 @@ MeshBounds ComputeBounds(const Mesh& mesh);
 /// gets the up vector, so the result is always unit length. Throws std::out_of_range
 /// naming the triangle when an index is not below positions.size(), and
 /// std::invalid_argument when indices.size() is not a multiple of three.
-std::vector<Vector3> ComputeSmoothNormals(const std::vector<Vector3>& positions,
-                                          const std::vector<uint32_t>& indices);
+std::vector<Vector3> ComputeSmoothNormals(const std::vector<Vector3>& positions, const std::vector<uint32_t>& indices);
 
 /// Replaces `mesh.normals` with `ComputeSmoothNormals(mesh.positions, mesh.indices)`.
 void RecomputeNormals(Mesh& mesh);
 
-/// Merges vertices lying within `tolerance` (world units, ≥ 0) of an earlier kept vertex,
-/// so a mesh whose faces were stored with their own copies of each corner becomes one
-/// connected surface. The kept vertex is the first in index order; merged normals are
-/// averaged (call RecomputeNormals for area-weighted ones). Triangles that collapse
-/// (two corners merged) are dropped; vertices no triangle uses any more are kept.
-/// Returns how many vertices were removed. Throws std::invalid_argument for a negative or
-/// non-finite tolerance, or when normals.size() differs from positions.size().
+/// Merges vertices lying within `tolerance` (world units, ≥ 0; 0 merges exact copies) of
+/// an earlier kept vertex, so a mesh whose faces were stored with their own copies of each
+/// corner becomes one connected surface. Vertices are visited in index order; each one
+/// merges into the lowest-numbered kept vertex within reach, or is kept (so kept vertices
+/// are more than `tolerance` apart, and a chain of points each close to the next is not
+/// collapsed into one). Merged normals are averaged (call RecomputeNormals for
+/// area-weighted ones); `normals` may be empty. Triangles that collapse (two corners
+/// merged) are dropped; vertices no triangle uses any more are kept. Returns how many
+/// vertices were removed. Throws std::invalid_argument for a negative or non-finite
+/// tolerance, an index count that is not a multiple of three or a normal count that
+/// differs from the position count, and std::out_of_range for an index past the
+/// positions; the mesh is unchanged when it throws. Allocates: for load time and tools.
 size_t WeldVertices(Mesh& mesh, float tolerance);
 
 }  // namespace platform
