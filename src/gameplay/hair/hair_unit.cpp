@@ -1,0 +1,53 @@
+#include "gameplay/hair/hair_unit.h"
+
+#include "core/constants.h"
+#include "core/entity_system/entity.h"
+#include "gameplay/player/score_visuals.h"
+#include "platform/physics/colliders.h"
+
+namespace GameCore::Hairs {
+
+SHEARBALL_COMPONENT(GameCore::Hairs::HairData)
+SHEARBALL_COMPONENT(GameCore::Hairs::HairTrigger)
+SHEARBALL_COMPONENT(GameCore::Hairs::HairSlice)
+
+using platform::Delegate;
+using platform::SceneObject;
+
+void HairData::OnStart() { OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairData::Deactivate>(this)); }
+
+void HairTrigger::OnStart() { _hairData = &GetEntity()->GetComponent<HairData>(); }
+
+void HairTrigger::OnTriggerEnter(platform::Collider& other) {
+  if (!_hairData->IsActive() || !other.GetSceneObject().CompareTag(Templates::Constants::Tags::Player)) return;
+  _hairData->OnSliceAction.Invoke(&other.GetSceneObject());
+}
+
+void HairSlice::OnStart() {
+  HairData& data = GetEntity()->GetComponent<HairData>();
+  data.OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairSlice::SetSlice>(this));
+  data.OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairSlice::AddScore>(this));
+}
+
+void HairSlice::SetSlice(SceneObject* blade) {
+  for (const auto& hair : _hairs)
+    if (SceneObject* h = hair.Get()) h->SetActive(false);
+  if (platform::ParticleSystem* effect = _sliceEffect.Get()) {
+    const platform::Transform& b = blade->GetTransform();
+    effect->GetTransform().SetRotation(platform::LookRotation(b.Forward(), b.Up()));
+    effect->Play();
+  }
+}
+
+void HairSlice::AddScore(SceneObject* blade) {
+  if (auto* score = blade->GetComponent<Player::PlayerScore>()) score->ScoreAdd(_countScore);
+}
+
+void HairSlice::VisitFields(platform::FieldVisitor& v) {
+  EntityComponent::VisitFields(v);
+  platform::VisitList(v, "_hairs", _hairs);
+  v.Field("_sliceEffect", _sliceEffect);
+  v.Field("_countScore", _countScore);
+}
+
+}  // namespace GameCore::Hairs

@@ -1,0 +1,51 @@
+#include "gameplay/match/game_manager.h"
+
+#include "core/observer.h"
+#include "gameplay/player/score_visuals.h"
+
+#include <stdexcept>
+
+namespace GameCore {
+
+SHEARBALL_COMPONENT(GameCore::GameManager)
+
+int32_t PlayerData::GetScore() const { return _playerEntity->GetComponent<Player::PlayerScore>().GetScore(); }
+
+void PlayerData::SetColors() const { _playerEntity->GetComponent<Player::PlayerVisual>().SetRenderers(_color); }
+
+void PlayerData::VisitFields(platform::FieldVisitor& v) {
+  v.Field("_playerEntity", _playerEntity);
+  v.Field("_color", _color);
+  v.Field("_isMainPlayer", _isMainPlayer);
+  v.Field("_name", _name);
+}
+
+void GameManager::OnStart() {
+  for (const PlayerData& p : _playersDatas) p.SetColors();
+}
+
+void GameManager::OnFinish() {
+  const PlayerData* human = nullptr;
+  for (const PlayerData& p : _playersDatas)
+    if (p.IsMainPlayer()) {
+      human = &p;
+      break;
+    }
+  if (!human) {
+    throw std::logic_error("GameManager on '" + GetSceneObject().GetName().Str() +
+                           "': the roster marks no player as the human (_isMainPlayer); no result can be decided");
+  }
+  const int32_t humanScore = human->GetScore();
+  bool won = true;
+  for (const PlayerData& p : _playersDatas)
+    if (&p != human) won = won && p.GetScore() < humanScore;
+  if (won) {
+    Templates::Observer::Instance().CallOnWinLevel();
+  } else {
+    Templates::Observer::Instance().CallOnLoseLevel();
+  }
+}
+
+void GameManager::VisitFields(platform::FieldVisitor& v) { platform::VisitList(v, "_playersDatas", _playersDatas); }
+
+}  // namespace GameCore

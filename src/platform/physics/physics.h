@@ -1,0 +1,72 @@
+#pragma once
+/// Physics of the loaded scenes: one collision world per scene, ray casts across them,
+/// and the trigger contacts of each physics step.
+
+#include "platform/math/math.h"
+#include "platform/mesh/mesh.h"
+#include "platform/physics/body.h"
+#include "platform/physics/world.h"
+#include "platform/runtime/runtime.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace platform {
+
+class Collider;
+class Scene;
+
+struct RaycastHit {
+  Vector3 point{0.0f};
+  Vector3 normal{0.0f};  ///< unit; smooth (interpolated) on meshes
+  float distance = 0.0f;
+  Collider* collider = nullptr;  ///< valid during the frame of the query
+  int32_t triangleIndex = -1;
+};
+
+class PhysicsService final : public RuntimeService {
+ public:
+  explicit PhysicsService(Runtime& runtime) : runtime_(&runtime) {}
+  ~PhysicsService() override;
+
+  /// Closest hit along `direction` (any length but zero) up to `maxDistance`, on
+  /// colliders whose object's layer is in `layerMask`, in every loaded scene.
+  std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                    uint32_t layerMask = physics::kAllLayers,
+                                    physics::TriggerQuery triggers = physics::TriggerQuery::Collide);
+
+  /// The world of a scene (made on first use).
+  physics::World& WorldOf(Scene& scene);
+  physics::WorldSettings& Settings() { return settings_; }
+
+  void CollisionStep(Runtime& runtime, float fixedDeltaTime) override;
+  void SceneUnloading(Runtime& runtime, Scene& scene) override;
+
+  // Called by colliders.
+  void Register(Collider& collider);
+  void Unregister(Collider& collider);
+  void MarkMoved(Collider& collider);
+
+ private:
+  void SyncMoved();
+  physics::Pose PoseOf(const Collider& c) const;
+  physics::MeshShapeRef MeshShapeFor(const std::shared_ptr<const Mesh>& mesh, const std::string& name);
+
+  Runtime* runtime_;
+  physics::WorldSettings settings_;
+  std::map<Scene*, std::unique_ptr<physics::World>> worlds_;
+  std::vector<Ref<Collider>> moved_;
+  std::vector<physics::ContactPair> begun_;
+  std::unordered_map<const Mesh*, std::pair<std::weak_ptr<const Mesh>, physics::MeshShapeRef>> meshShapes_;
+};
+
+/// The usual entry point for game code: ray casts in the current runtime.
+struct Physics {
+  static std::optional<RaycastHit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                           uint32_t layerMask = physics::kAllLayers);
+};
+
+}  // namespace platform

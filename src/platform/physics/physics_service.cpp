@@ -1,0 +1,235 @@
+#include "platform/graphics/mesh_library.h"
+#include "platform/graphics/renderer.h"
+#include "platform/log/log.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/mesh_shape.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/scene.h"
+
+#include <stdexcept>
+
+namespace platform {
+
+SHEARBALL_COMPONENT(platform::SphereCollider)
+SHEARBALL_COMPONENT(platform::BoxCollider)
+SHEARBALL_COMPONENT(platform::CapsuleCollider)
+SHEARBALL_COMPONENT(platform::MeshCollider)
+
+namespace {
+uint64_t Pack(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
+Collider* Unpack(uint64_t v) {
+  Object* o = detail::Resolve({static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v & 0xffffffffu)});
+  return dynamic_cast<Collider*>(o);
+}
+// A collider that moves in this many different physics steps becomes a moving body.
+constexpr int kStepsBeforeMoving = 2;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] Colliders
+// ---------------------------------------------------------------------------
+
+Collider::Collider(const Collider& other)
+    : Component(other), isTrigger(other.isTrigger), moving(other.moving), center(other.center) {}
+
+void Collider::OnEnabled() { GetRuntime()->Service<PhysicsService>().Register(*this); }
+
+void Collider::OnDisabled() {
+  if (Runtime* rt = GetRuntime()) rt->Service<PhysicsService>().Unregister(*this);
+}
+
+void Collider::OnTransformChanged() {
+  if (body_.IsNull() || dirty_) return;
+  if (Runtime* rt = GetRuntime()) rt->Service<PhysicsService>().MarkMoved(*this);
+}
+
+void Collider::VisitFields(FieldVisitor& v) {
+  v.Field("isTrigger", isTrigger);
+  v.Field("moving", moving);
+  v.Field("center", center);
+}
+
+void SphereCollider::VisitFields(FieldVisitor& v) {
+  Collider::VisitFields(v);
+  v.Field("radius", radius);
+}
+
+void BoxCollider::VisitFields(FieldVisitor& v) {
+  Collider::VisitFields(v);
+  v.Field("size", size);
+}
+
+physics::Shape CapsuleCollider::MakeShape() const {
+  const physics::Axis axis = direction == 0 ? physics::Axis::X : direction == 2 ? physics::Axis::Z : physics::Axis::Y;
+  return physics::CapsuleShape{radius, height, axis, center};
+}
+
+void CapsuleCollider::VisitFields(FieldVisitor& v) {
+  Collider::VisitFields(v);
+  v.Field("radius", radius);
+  v.Field("height", height);
+  v.Field("direction", direction);
+}
+
+void MeshCollider::VisitFields(FieldVisitor& v) {
+  Collider::VisitFields(v);
+  v.Field("mesh", mesh);
+}
+
+physics::Shape MeshCollider::MakeShape() const {
+  // Resolved by the service, which caches one shape per mesh.
+  return physics::MeshShapeRef();
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Service
+// ---------------------------------------------------------------------------
+
+PhysicsService::~PhysicsService() = default;
+
+physics::World& PhysicsService::WorldOf(Scene& scene) {
+  auto& w = worlds_[&scene];
+  if (!w) w = std::make_unique<physics::World>(settings_);
+  return *w;
+}
+
+physics::Pose PhysicsService::PoseOf(const Collider& c) const {
+  const Transform& t = c.GetTransform();
+  return {t.Position(), t.Rotation(), t.LossyScale()};
+}
+
+physics::MeshShapeRef PhysicsService::MeshShapeFor(const std::shared_ptr<const Mesh>& mesh, const std::string& name) {
+  auto it = meshShapes_.find(mesh.get());
+  if (it != meshShapes_.end() && !it->second.first.expired()) return it->second.second;
+  physics::MeshShapeRef shape = physics::MeshShape::Create(*mesh, name);
+  meshShapes_[mesh.get()] = {mesh, shape};
+  return shape;
+}
+
+void PhysicsService::Register(Collider& c) {
+  if (!c.body_.IsNull()) return;
+  Scene* scene = c.GetScene();
+  if (!scene) return;
+  physics::BodyDesc desc;
+  desc.shape = c.MakeShape();
+  if (auto* mc = dynamic_cast<MeshCollider*>(&c)) {
+    std::shared_ptr<const Mesh> mesh;
+    std::string name = mc->mesh;
+    if (!name.empty()) {
+      mesh = runtime_->Service<MeshLibrary>().Find(name);
+    } else if (auto* filter = c.GetComponent<MeshFilter>()) {
+      mesh = filter->GetMesh();
+      name = filter->meshName;
+    }
+    if (!mesh) {
+      log::Error("MeshCollider on '{}': no mesh named '{}' and no mesh filter with a mesh", c.GetSceneObject().GetName().View(),
+                 name);
+      return;
+    }
+    desc.shape = MeshShapeFor(mesh, name.empty() ? c.GetSceneObject().GetName().Str() : name);
+  }
+  desc.pose = PoseOf(c);
+  desc.isTrigger = c.isTrigger;
+  desc.layer = c.GetSceneObject().GetLayer();
+  desc.motion = c.moving ? physics::Motion::Moving : physics::Motion::Static;
+  desc.userValue = Pack(c.Id());
+  c.body_ = WorldOf(*scene).Add(desc);
+  c.movingBody_ = c.moving;
+  c.movedSteps_ = 0;
+  c.GetSceneObject().AddTransformListener(c);
+}
+
+void PhysicsService::Unregister(Collider& c) {
+  if (c.body_.IsNull()) return;
+  c.GetSceneObject().RemoveTransformListener(c);
+  if (Scene* scene = c.GetScene()) {
+    auto it = worlds_.find(scene);
+    if (it != worlds_.end()) it->second->Remove(c.body_);
+  }
+  c.body_ = {};
+  c.dirty_ = false;
+}
+
+void PhysicsService::MarkMoved(Collider& c) {
+  c.dirty_ = true;
+  moved_.emplace_back(&c);
+}
+
+void PhysicsService::SyncMoved() {
+  if (moved_.empty()) return;
+  const uint64_t step = runtime_->Time().physicsStepCount;
+  for (const Ref<Collider>& ref : moved_) {
+    Collider* c = ref.Get();
+    if (!c || !c->dirty_ || c->body_.IsNull()) continue;
+    c->dirty_ = false;
+    Scene* scene = c->GetScene();
+    physics::World& world = WorldOf(*scene);
+    if (!c->movingBody_ && c->lastMovedStep_ != step) {
+      c->lastMovedStep_ = step;
+      if (++c->movedSteps_ >= kStepsBeforeMoving) {
+        // It keeps moving: from now on it is tested every step instead of re-filed.
+        physics::BodyDesc desc;
+        world.Remove(c->body_);
+        c->body_ = {};
+        c->GetSceneObject().RemoveTransformListener(*c);
+        const bool was = c->moving;
+        c->moving = true;
+        Register(*c);
+        c->moving = was;
+        c->movingBody_ = true;
+        continue;
+      }
+    }
+    world.SetPose(c->body_, PoseOf(*c));
+  }
+  moved_.clear();
+}
+
+std::optional<RaycastHit> PhysicsService::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                                  uint32_t layerMask, physics::TriggerQuery triggers) {
+  SyncMoved();
+  std::optional<RaycastHit> best;
+  for (auto& [scene, world] : worlds_) {
+    auto hit = world->Raycast(origin, direction, maxDistance, layerMask, triggers);
+    if (!hit || (best && hit->distance >= best->distance)) continue;
+    best = RaycastHit{hit->point, hit->normal, hit->distance, Unpack(hit->userValue), hit->triangleIndex};
+  }
+  return best;
+}
+
+void PhysicsService::CollisionStep(Runtime& runtime, float) {
+  SyncMoved();
+  for (auto& [scene, world] : worlds_) {
+    world->Step(begun_);
+    for (const physics::ContactPair& pair : begun_) {
+      Collider* a = Unpack(pair.userA);
+      Collider* b = Unpack(pair.userB);
+      if (!a || !b) continue;
+      // Both sides hear of it; a handler may destroy either, which Deliver checks.
+      runtime.DeliverTriggerEnter(a->GetSceneObject(), *b);
+      if (b->IsDestroyed() || a->IsDestroyed()) continue;
+      runtime.DeliverTriggerEnter(b->GetSceneObject(), *a);
+    }
+  }
+}
+
+void PhysicsService::SceneUnloading(Runtime&, Scene& scene) {
+  // The scene's colliders are about to go: drop their bodies with the world.
+  scene.ForEachObject([&](SceneObject& o) {
+    for (size_t i = 0; i < o.ComponentCount(); ++i)
+      if (auto* c = dynamic_cast<Collider*>(&o.ComponentAt(i))) {
+        if (!c->body_.IsNull()) o.RemoveTransformListener(*c);
+        c->body_ = {};
+      }
+  });
+  worlds_.erase(&scene);
+}
+
+std::optional<RaycastHit> Physics::Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                           uint32_t layerMask) {
+  Runtime* rt = Runtime::Current();
+  if (!rt) throw std::logic_error("Physics::Raycast: no runtime is running");
+  return rt->Service<PhysicsService>().Raycast(origin, direction, maxDistance, layerMask);
+}
+
+}  // namespace platform
