@@ -1,0 +1,54 @@
+// shearball: the game. In a window when a display is available, otherwise headless.
+
+#include "app/headless.h"
+#include "app/options.h"
+#include "platform/log/log.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace {
+
+bool HasDisplay() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return (x && *x) || (wayland && *wayland) || (driver && *driver);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  shearball::Options o;
+  CLI::App app{"Shearball: steer over a hairy planet and cut more hair than your rivals before the clock runs out."};
+  app.add_flag("--headless", o.headless, "Play without a window: an autopilot steers you; results are printed");
+  app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly");
+  app.add_option("--hair", o.hair, "Hair units on the planet (rounded to the nearest even covering)")
+      ->check(CLI::Range(12, 2000000))
+      ->capture_default_str();
+  app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result)")
+      ->check(CLI::NonNegativeNumber)
+      ->capture_default_str();
+  app.add_option("--log", o.logFile, "Write every log line, exact text, to this file");
+  app.add_flag("--quiet", o.quiet, "Show only warnings and errors of the log on the console");
+  CLI11_PARSE(app, argc, argv);
+
+  try {
+    if (o.logFile) platform::log::OpenFile(*o.logFile);
+    // The printed report is what a player reads; log lines go to the file or stay quiet.
+    if (o.quiet || o.logFile) platform::log::SetConsoleLevel(platform::log::Level::Warning);
+    if (!o.headless && !HasDisplay()) {
+      std::cout << "No display found (DISPLAY and WAYLAND_DISPLAY are unset): playing headless instead.\n";
+      o.headless = true;
+    }
+    if (!o.headless) {
+      std::cout << "The window front end is not built yet: playing headless instead.\n";
+    }
+    return shearball::RunHeadless(o, std::cout);
+  } catch (const std::exception& e) {
+    std::cerr << "shearball: " << e.what() << "\n";
+    return 1;
+  }
+}
