@@ -72,7 +72,7 @@ TEST_F(Cutting, UnitCreditsItsPointsAndHidesItsStrandsTurningTheEffectLikeTheBla
   human_->GetTransform().SetRotation(platform::Euler({0, 90, 30}));
   PassThrough(*human_);
   EXPECT_EQ(Score(*human_), 3);
-  EXPECT_FALSE(unit_->ChildAt(0).ActiveSelf()) << "the strand is hidden";
+  EXPECT_FALSE(unit_->ActiveSelf()) << "the unit, its own strand, is hidden";
   const platform::Quaternion bladeRot = human_->GetTransform().Rotation();
   EXPECT_GT(std::fabs(glm::dot(Effect().LastPlayRotation(), bladeRot)), 0.9999f);
 }
@@ -82,7 +82,7 @@ TEST_F(Cutting, ColliderWithAnotherTagNeverCuts) {
   PassThrough(*untagged_);
   EXPECT_TRUE(unit_->GetComponent<HairData>()->IsActive());
   EXPECT_EQ(Effect().PlayCount(), 0);
-  EXPECT_TRUE(unit_->ChildAt(0).ActiveSelf());
+  EXPECT_TRUE(unit_->ActiveSelf());
 }
 
 TEST_F(Cutting, TwoBladesInOneStepCreditOnlyTheFirstProcessed) {

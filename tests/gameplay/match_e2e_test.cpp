@@ -59,7 +59,11 @@ Outcome Play(uint64_t seed) {
   o.movedAfterResult = positions() != atResult;
 
   for (const auto& p : GameManager::Instance().GetPlayersDatas()) o.scores.push_back(p.GetScore());
-  for (auto* unit : runtime.FindAllActive<Hairs::HairData>()) o.cut += unit->IsActive() ? 0 : 1;
+  const platform::SceneObject& hairs = *built.hairs;
+  for (size_t i = 0; i < hairs.ChildCount(); ++i) {
+    const auto* unit = hairs.ChildAt(i).GetComponent<Hairs::HairData>();
+    o.cut += unit && !unit->IsActive() ? 1 : 0;
+  }
   return o;
 }
 

@@ -74,13 +74,14 @@ std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius) {
   unit->AddComponent<Hairs::HairPositioning>();
   unit->AddComponent<Entity>();
 
-  SceneObject& strand = unit->CreateChild("Strand");
-  strand.AddComponent<platform::MeshFilter>().meshName = "strand";
+  // The unit is its own strand: a cut hides the whole unit (its trigger leaves the
+  // physics world with it), while the burst, once played, flies on.
   platform::Material hair;
   hair.shader = "hair";
   hair.color = Color::FromBytes(92, 60, 40);
-  strand.AddComponent<platform::MeshRenderer>().SetMaterials({hair});
-  slice._hairs = {platform::Ref<SceneObject>(&strand)};
+  unit->AddComponent<platform::MeshFilter>().meshName = "strand";
+  unit->AddComponent<platform::MeshRenderer>().SetMaterials({hair});
+  slice._hairs = {platform::Ref<SceneObject>(unit.get())};
   slice._sliceEffect = &effect;
   return unit;
 }

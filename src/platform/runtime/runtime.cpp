@@ -198,6 +198,8 @@ void Runtime::Compact(HookList& list, FrameHook hook) {
   }
   list.items.resize(out);
   list.holes = 0;
+  // A scene that once listed many components should not keep their memory.
+  if (list.items.capacity() > 1024 && list.items.capacity() > 4 * list.items.size()) list.items.shrink_to_fit();
 }
 
 size_t Runtime::FrameHookCount(FrameHook hook) const {
@@ -242,6 +244,8 @@ void Runtime::RunStarts() {
     }
   }
   starting_.clear();
+  if (starting_.capacity() > 1024) starting_.shrink_to_fit();  // a big scene start is over
+  if (pendingStart_.capacity() > 1024) pendingStart_.shrink_to_fit();
 }
 
 void Runtime::DeliverTriggerEnter(SceneObject& object, Collider& other) {
@@ -579,7 +583,7 @@ void Runtime::DestroyImmediate(Component& component) {
 // ---------------------------------------------------------------------------
 
 void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
-  std::vector<std::pair<uint64_t, Component*>> found;
+  std::vector<std::pair<uint32_t, Component*>> found;
   for (auto& [type, refs] : byType_) {
     // Drop references to released components while we are here.
     refs.erase(std::remove_if(refs.begin(), refs.end(), [](const Ref<Component>& r) { return !r.IsValid(); }),
@@ -609,6 +613,7 @@ class RemapVisitor final : public FieldVisitor {
   void Field(std::string_view, Quaternion&) override {}
   void Field(std::string_view, Color&) override {}
   void Field(std::string_view, AssetPath&) override {}
+  void Field(std::string_view, AssetField) override {}  // copies share the asset
   void Field(std::string_view, RefField ref) override {
     for (const auto& [from, to] : map_) {
       if (from == ref.id) {
@@ -647,6 +652,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
     map.emplace_back(c->Id(), clone->Id());
     clone->owner_ = copy.get();
     clone->type_ = c->type_;
+    clone->InitHooks();
     copy->components_.push_back(std::move(clone));
   }
   for (const auto& child : source.children_) {

@@ -229,7 +229,7 @@ class Runtime {
   std::function<void()> draw_;
   int targetFrameRate_ = -1;
   float physicsAccumulator_ = 0.0f;
-  uint64_t nextSerial_ = 1;
+  uint32_t nextSerial_ = 1;
 
   HookList hooks_[kFrameHookCount];
   int walking_[kFrameHookCount] = {0, 0, 0};

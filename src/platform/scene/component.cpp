@@ -15,8 +15,7 @@
 
 namespace platform {
 
-Component::Component(const Component& other)
-    : Object(other), type_(other.type_), enabled_(other.enabled_) {}
+Component::Component(const Component& other) : Object(other), enabled_(other.enabled_), type_(other.type_) {}
 
 Component::~Component() = default;
 
@@ -98,13 +97,14 @@ TypeRegistry& Registry() {
 
 namespace detail {
 const ComponentType& RegisterComponentType(const std::type_info& type, Component* (*create)(),
-                                           Component* (*clone)(const Component&), bool runsInAuthoring) {
+                                           Component* (*clone)(const Component&), bool runsInAuthoring,
+                                           uint8_t hooks) {
   TypeRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
   auto it = r.byType.find(type);
   if (it != r.byType.end()) return *it->second;
   auto entry = std::make_unique<ComponentType>(
-      ComponentType{DottedTypeName(type), std::type_index(type), create, clone, runsInAuthoring});
+      ComponentType{DottedTypeName(type), std::type_index(type), create, clone, runsInAuthoring, hooks});
   const ComponentType& ref = *entry;
   r.byName[ref.name] = &ref;
   r.byType.emplace(type, std::move(entry));

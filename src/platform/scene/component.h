@@ -58,6 +58,9 @@ struct ComponentType {
   Component* (*create)();
   Component* (*clone)(const Component&);
   bool runsInAuthoring;  ///< also runs while a scene is being authored
+  /// Per-frame moments the type overrides (bit 0 update, 1 late update, 2 physics step,
+  /// 3 trigger enter): components never sit in lists whose moment they do not override.
+  uint8_t hooks = 0b1111;
 };
 
 /// Dotted full name of a C++ type ("Templates::Observer" becomes "Templates.Observer").
@@ -119,24 +122,50 @@ class Component : public Object {
   friend class Runtime;
   friend class RoutineScheduler;
 
+  /// Takes the moments the type overrides (at attachment).
+  void InitHooks() {
+    hooksWanted_ = type_->hooks & 0b111;
+    triggerHook_ = (type_->hooks & 0b1000) != 0;
+  }
+
+  // Small fields first: they fill the tail of Object (a scene holds hundreds of
+  // thousands of components, so every word counts).
+  uint16_t routineCount_ = 0;
+  bool enabled_ : 1 = true;
+  bool created_ : 1 = false;
+  bool started_ : 1 = false;
+  bool startQueued_ : 1 = false;
+  bool finished_ : 1 = false;              // OnDestroyed has run
+  bool wasLive_ : 1 = false;               // enabled and active when last checked
+  bool triggerHook_ : 1 = true;            // keeps receiving OnTriggerEnter
+  uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted
+  std::array<int32_t, kFrameHookCount> hookSlot_{-1, -1, -1};  // index in the runtime's lists
+  uint32_t serial_ = 0;                    // creation order inside the runtime
   SceneObject* owner_ = nullptr;
   const ComponentType* type_ = nullptr;
-  uint64_t serial_ = 0;                    // creation order inside the runtime
-  std::array<int32_t, kFrameHookCount> hookSlot_{-1, -1, -1};  // index in the runtime's lists
-  uint16_t routineCount_ = 0;
-  bool enabled_ = true;
-  bool created_ = false;
-  bool started_ = false;
-  bool startQueued_ = false;
-  bool finished_ = false;                  // OnDestroyed has run
-  bool wasLive_ = false;                   // enabled and active when last checked
-  bool triggerHook_ = true;                // keeps receiving OnTriggerEnter
-  uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted
 };
 
 namespace detail {
 const ComponentType& RegisterComponentType(const std::type_info& type, Component* (*create)(),
-                                           Component* (*clone)(const Component&), bool runsInAuthoring);
+                                           Component* (*clone)(const Component&), bool runsInAuthoring,
+                                           uint8_t hooks);
+
+// SHEARBALL_HOOK_BIT: whether T declares its own version of a moment. A moment that T
+// hides from outside counts as overridden; its empty default then takes the component
+// out of the list after the first call.
+}  // namespace detail
+
+#define SHEARBALL_HOOK_BIT(T, Moment, MemberType, Bit)                                    \
+  [] {                                                                                    \
+    if constexpr (requires { &T::Moment; }) {                                             \
+      return std::is_same_v<decltype(&T::Moment), MemberType> ? 0 : (Bit);               \
+    } else {                                                                              \
+      return (Bit);                                                                       \
+    }                                                                                     \
+  }()
+namespace detail {
+using PlainMoment = void (Component::*)();
+using TriggerMoment = void (Component::*)(Collider&);
 }  // namespace detail
 
 /// Components that set `static constexpr bool kRunsInAuthoring = true;` also run while a
@@ -156,7 +185,12 @@ const ComponentType& ComponentTypeOf() {
     Component* (*clone)(const Component&) = nullptr;
     if constexpr (std::is_copy_constructible_v<T>)
       clone = [](const Component& c) -> Component* { return new T(static_cast<const T&>(c)); };
-    return detail::RegisterComponentType(typeid(T), create, clone, authoring);
+    constexpr uint8_t hooks = static_cast<uint8_t>(
+        SHEARBALL_HOOK_BIT(T, OnUpdate, detail::PlainMoment, 1) |
+        SHEARBALL_HOOK_BIT(T, OnLateUpdate, detail::PlainMoment, 2) |
+        SHEARBALL_HOOK_BIT(T, OnPhysicsStep, detail::PlainMoment, 4) |
+        SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, 8));
+    return detail::RegisterComponentType(typeid(T), create, clone, authoring, hooks);
   }();
   return type;
 }

@@ -10,7 +10,10 @@
 /// The table is per thread: objects and references belong to the thread that made them
 /// (the main thread of the runtime that owns them).
 
+#include "platform/scene/pool.h"
+
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -43,6 +46,10 @@ class Object {
   ObjectId Id() const { return id_; }
   /// True from the moment the object was destroyed (it reads as absent everywhere).
   bool IsDestroyed() const { return released_; }
+
+  // Objects come from per-thread size-class pools (see pool.h).
+  static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { detail::PoolFree(block, size); }
 
  protected:
   Object();

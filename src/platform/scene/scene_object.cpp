@@ -280,6 +280,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component, const
 void SceneObject::Attach(std::unique_ptr<Component> component, const ComponentType& type) {
   component->owner_ = this;
   component->type_ = &type;
+  component->InitHooks();
   components_.push_back(std::move(component));
   if (Runtime* rt = GetRuntime()) rt->OnComponentAttached(*components_.back());
 }

@@ -17,6 +17,7 @@
 #include "platform/scene/object.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -25,7 +26,10 @@
 
 namespace platform {
 
+class DataAsset;
 class FieldVisitor;
+template <class T>
+class AssetRef;
 
 /// Type-erased view of a `Ref<T>` field: its id and a check that an object fits T.
 struct RefField {
@@ -34,8 +38,17 @@ struct RefField {
   const std::type_info& target;
 };
 
-/// A reference to a data asset or an object template, by its path inside `content/`.
-/// The asset itself is resolved by whoever loads the content; `Get` returns it once bound.
+/// Type-erased view of an `AssetRef<T>` field (data_asset.h): the path inside the content
+/// root, the shared asset once bound, and a check that an asset fits T.
+struct AssetField {
+  std::string& path;
+  std::shared_ptr<DataAsset>& asset;
+  bool (*accepts)(const DataAsset*);
+  const std::type_info& target;
+};
+
+/// A bare path inside the content root (checked to exist when loaded, never opened by the
+/// loader): for files the game reads itself. Typed, shared data assets use `AssetRef<T>`.
 struct AssetPath {
   std::string path;
   friend bool operator==(const AssetPath&, const AssetPath&) = default;
@@ -55,6 +68,7 @@ class FieldVisitor {
   virtual void Field(std::string_view name, Color& value) = 0;
   virtual void Field(std::string_view name, RefField value) = 0;
   virtual void Field(std::string_view name, AssetPath& value) = 0;
+  virtual void Field(std::string_view name, AssetField value) = 0;
 
   /// A list: the visitor reads or sets `count`; returns false to skip the elements.
   virtual bool BeginList(std::string_view name, size_t& count) = 0;
@@ -66,6 +80,18 @@ class FieldVisitor {
   template <class T>
   void Field(std::string_view name, Ref<T>& ref) {
     Field(name, RefField{RefIdOf(ref), [](const Object* o) { return Accepts<T>(o); }, typeid(T)});
+  }
+
+  template <class T>
+  void Field(std::string_view name, AssetRef<T>& ref) {
+    Field(name, ref.AsField());
+  }
+
+  /// Interned names are stored as strings.
+  void Field(std::string_view name, Name& value) {
+    std::string text = value.Str();
+    Field(name, text);
+    if (!(value == text)) value = Name(text);
   }
 
   /// Enumerations are stored as 32-bit integers.

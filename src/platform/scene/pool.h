@@ -1,0 +1,14 @@
+#pragma once
+/// Size-class pools for scene objects and components: a match holds hundreds of
+/// thousands of small objects, and the general heap adds a header and scatters them.
+/// Per thread, like the objects (a block goes back to the thread that took it).
+/// Sanitizer builds use the general heap so that use-after-free stays visible.
+
+#include <cstddef>
+
+namespace platform::detail {
+
+void* PoolAllocate(std::size_t size);
+void PoolFree(void* block, std::size_t size) noexcept;
+
+}  // namespace platform::detail
