@@ -8,6 +8,9 @@ SHEARBALL_COMPONENT(Templates::EntitySystem::Entity)
 
 void EntityComponent::OnEntityUpdate() { _hasEntityUpdate = false; }
 
+Entity* EntityComponent::GetEntity() const { return _entity.Get(); }
+void EntityComponent::SetEntity(Entity* entity) { _entity = entity; }
+
 void EntityComponent::VisitFields(platform::FieldVisitor& v) {
   v.Field("_priority", _priority);
   v.Field("_customPriority", _customPriority);

@@ -24,8 +24,8 @@ class EntityComponent : public platform::Component {
     return _priority == UpdatePriorityEnum::Custom ? _customPriority : static_cast<int32_t>(_priority);
   }
   /// The owning entity; null until an entity adds this component.
-  Entity* GetEntity() const { return _entity.Get(); }
-  void SetEntity(Entity* entity) { _entity = entity; }
+  Entity* GetEntity() const;
+  void SetEntity(Entity* entity);
 
   /// Per-frame work, called by the owning entity. A component that keeps this default
   /// has no per-frame work and is skipped by its entity from its first call on.
