@@ -22,18 +22,54 @@
 
 namespace platform {
 
+namespace detail {
+// A free callable kept on the heap and shared by the copies of a delegate. The count is
+// not atomic: delegates belong to the main thread like the objects they call.
+struct CallableBox {
+  uint32_t refs = 1;
+  void (*destroy)(CallableBox*) = nullptr;
+};
+template <class F>
+struct CallableOf final : CallableBox {
+  explicit CallableOf(F&& fn) : f(std::move(fn)) {
+    destroy = [](CallableBox* b) { delete static_cast<CallableOf*>(b); };
+  }
+  explicit CallableOf(const F& fn) : f(fn) {
+    destroy = [](CallableBox* b) { delete static_cast<CallableOf*>(b); };
+  }
+  F f;
+};
+}  // namespace detail
+
 template <class... Args>
 class Delegate {
  public:
   Delegate() = default;
+  Delegate(const Delegate& o) : thunk_(o.thunk_), target_(o.target_), box_(o.box_), targetId_(o.targetId_) {
+    if (box_) ++box_->refs;
+  }
+  Delegate(Delegate&& o) noexcept
+      : thunk_(o.thunk_), target_(o.target_), box_(std::exchange(o.box_, nullptr)), targetId_(o.targetId_) {}
+  Delegate& operator=(Delegate o) noexcept {
+    std::swap(thunk_, o.thunk_);
+    std::swap(target_, o.target_);
+    std::swap(box_, o.box_);
+    std::swap(targetId_, o.targetId_);
+    return *this;
+  }
+  ~Delegate() {
+    if (box_ && --box_->refs == 0) box_->destroy(box_);
+  }
 
   /// A free callable (lambda, function). Equal only to its own copies.
   template <class F>
     requires(std::is_invocable_v<F&, Args...> && !std::is_same_v<std::decay_t<F>, Delegate>)
   Delegate(F&& f) {
     using Fn = std::decay_t<F>;
-    callable_ = std::make_shared<Fn>(std::forward<F>(f));
-    thunk_ = [](const Delegate& d, Args... args) { (*static_cast<Fn*>(d.callable_.get()))(std::forward<Args>(args)...); };
+    box_ = new detail::CallableOf<Fn>(std::forward<F>(f));
+    thunk_ = [](const Delegate& d, Args... args) {
+      static_cast<detail::CallableOf<Fn>*>(d.box_)->f(std::forward<Args>(args)...);
+    };
   }
 
   /// Calls `Method` on `target`; skipped once an Object target is gone. Holds no heap
@@ -68,7 +104,7 @@ class Delegate {
   }
 
   friend bool operator==(const Delegate& a, const Delegate& b) {
-    if (a.callable_ || b.callable_) return a.callable_ == b.callable_;
+    if (a.box_ || b.box_) return a.box_ == b.box_;
     return a.thunk_ == b.thunk_ && a.target_ == b.target_ && a.thunk_ != nullptr;
   }
 
@@ -83,9 +119,9 @@ class Delegate {
   }
 
   Thunk thunk_ = nullptr;
-  void* target_ = nullptr;            // the bound method's object
-  std::shared_ptr<void> callable_;    // a free callable, shared by copies (its identity)
-  ObjectId targetId_;                 // liveness of an Object target
+  void* target_ = nullptr;             // the bound method's object
+  detail::CallableBox* box_ = nullptr;  // a free callable, shared by copies (its identity)
+  ObjectId targetId_;                  // liveness of an Object target
 };
 
 template <class... Args>
@@ -98,21 +134,26 @@ class Event {
   explicit Event(Handler first) { Add(std::move(first)); }
 
   void Add(Handler handler) {
-    auto next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
-    next->push_back(std::move(handler));
-    list_ = std::move(next);
+    if (count_ < kInline) {
+      inline_[count_] = std::move(handler);
+    } else {
+      spill_.push_back(std::move(handler));
+    }
+    ++count_;
   }
 
   /// Removes the last handler equal to `handler`; nothing happens when there is none.
   void Remove(const Handler& handler) {
-    if (!list_) return;
-    for (size_t i = list_->size(); i-- > 0;) {
-      if ((*list_)[i] == handler) {
-        auto next = std::make_shared<List>(*list_);
-        next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-        list_ = std::move(next);
-        return;
+    for (size_t i = count_; i-- > 0;) {
+      if (!(At(i) == handler)) continue;
+      for (size_t j = i; j + 1 < count_; ++j) At(j) = std::move(At(j + 1));
+      --count_;
+      if (count_ >= kInline) {
+        spill_.pop_back();
+      } else {
+        inline_[count_] = Handler();
       }
+      return;
     }
   }
 
@@ -125,28 +166,50 @@ class Event {
     return *this;
   }
 
-  void Clear() { list_.reset(); }
+  void Clear() {
+    for (size_t i = 0; i < kInline; ++i) inline_[i] = Handler();
+    spill_.clear();
+    count_ = 0;
+  }
   /// Replaces every handler by `handler` (plain assignment of a callback field).
   void Set(Handler handler) {
     Clear();
     Add(std::move(handler));
   }
 
-  size_t Count() const { return list_ ? list_->size() : 0; }
-  bool Empty() const { return Count() == 0; }
+  size_t Count() const { return count_; }
+  bool Empty() const { return count_ == 0; }
 
-  /// Runs the handlers in the order added, on the list as it was when the call began.
-  /// An exception thrown by a handler stops the walk and propagates to the caller.
+  /// Runs the handlers in the order added, on the list as it was when the call began
+  /// (handlers added or removed meanwhile count from the next call). An exception
+  /// thrown by a handler stops the walk and propagates to the caller.
   void Invoke(Args... args) const {
-    if (!list_) return;
-    const std::shared_ptr<const List> snapshot = list_;
-    for (const Handler& h : *snapshot) h(args...);
+    const size_t n = count_;
+    if (n == 0) return;
+    if (n <= kSnapshotOnStack) {
+      Handler snapshot[kSnapshotOnStack];
+      for (size_t i = 0; i < n; ++i) snapshot[i] = At(i);
+      for (size_t i = 0; i < n; ++i) snapshot[i](args...);
+      return;
+    }
+    std::vector<Handler> snapshot;
+    snapshot.reserve(n);
+    for (size_t i = 0; i < n; ++i) snapshot.push_back(At(i));
+    for (const Handler& h : snapshot) h(args...);
   }
   void operator()(Args... args) const { Invoke(args...); }
 
  private:
-  using List = std::vector<Handler>;
-  std::shared_ptr<const List> list_;
+  // Most events hold a few handlers: those live inside the event, the rest spill over.
+  static constexpr size_t kInline = 3;
+  static constexpr size_t kSnapshotOnStack = 8;
+
+  Handler& At(size_t i) { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+  const Handler& At(size_t i) const { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+
+  Handler inline_[kInline];
+  std::vector<Handler> spill_;
+  uint32_t count_ = 0;
 };
 
 }  // namespace platform
