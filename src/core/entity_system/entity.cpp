@@ -29,8 +29,11 @@ void Entity::AddComponent(EntityComponent* component) {
   const int32_t priority = component->Priority();
   // After every held component of the same priority: equal priorities keep adding order.
   auto at = std::upper_bound(_componentsSorted.begin(), _componentsSorted.end(), priority,
-                             [](int32_t p, const Held& h) { return p < h.priority; });
-  _componentsSorted.insert(at, Held{platform::Ref<EntityComponent>(component), priority});
+                             [](int32_t p, const Held& h) {
+                               const EntityComponent* c = h.component.Get();
+                               return c && p < c->Priority();
+                             });
+  _componentsSorted.insert(at, Held{platform::Ref<EntityComponent>(component)});
   component->_entity = this;
   if (walking_) changedDuringWalk_ = true;
   // A component with per-frame work may have joined an entity that had dropped out.
@@ -63,6 +66,7 @@ void Entity::OnCreated() {
   std::vector<EntityComponent*> sequence;
   for (const auto& ref : _components) sequence.push_back(ref.Get());
   for (EntityComponent* c : GetSceneObject().GetComponents<EntityComponent>()) sequence.push_back(c);
+  _componentsSorted.reserve(sequence.size());
   for (EntityComponent* c : sequence) AddComponent(c);
 }
 

@@ -46,9 +46,10 @@ class Entity final : public platform::Component {
   void VisitFields(platform::FieldVisitor& v) override;
 
  private:
+  // The priority is read from the component when it is added (changing a held
+  // component's priority is not supported), so only the reference is kept.
   struct Held {
     platform::Ref<EntityComponent> component;
-    int32_t priority;
   };
   bool RemoveHeld(EntityComponent* component);
   [[noreturn]] void ThrowMissing(const std::string& typeName) const;

@@ -643,6 +643,8 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
   copy->transform_.localScale_ = source.transform_.localScale_;
   copy->transform_.dirty_ = true;
   map.emplace_back(source.Id(), copy->Id());
+  copy->components_.reserve(source.components_.size());
+  copy->children_.reserve(source.children_.size());
   for (const auto& c : source.components_) {
     if (c->IsDestroyed()) continue;
     if (!c->type_->clone) {
