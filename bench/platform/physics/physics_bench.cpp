@@ -1,0 +1,518 @@
+// Physics world benchmarks, each next to a raw anchor measured in the same run.
+//
+// [SECTION] Scene: a sphere-like ground, hair units on it, blades circling over it
+// [SECTION] Step: our world vs a bare hash grid loop vs Bullet (contactTest)
+// [SECTION] Ray casts: our world vs Bullet's rayTest on the same mesh
+// [SECTION] Build time and bytes per hair unit
+
+#include "platform/math/math.h"
+#include "platform/mesh/mesh.h"
+#include "platform/physics/mesh_shape.h"
+#include "platform/physics/volumes.h"
+#include "platform/physics/world.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletCollisionCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <tuple>
+#include <vector>
+
+namespace platform::physics {
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Scene
+
+constexpr float kRadius = 15.0f;       // ground sphere
+constexpr int kGroundLayer = 3;
+constexpr int kHairLayer = 8;
+constexpr int kBlades = 8;
+constexpr int kPoseCycle = 4096;       // precomputed blade poses, replayed
+constexpr float kStepTravel = 0.1f;    // units per 0.02 s step (5 units/s)
+
+enum HairKind : int { kCapsuleHair = 0, kSphereHair = 1, kBoxHair = 2 };
+
+Mesh Icosphere(int subdivisions, float radius) {
+  const float t = (1.0f + std::sqrt(5.0f)) / 2.0f;
+  std::vector<Vector3> unit = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
+                               {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
+  for (Vector3& p : unit) p = glm::normalize(p);
+  std::vector<uint32_t> idx = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2, 10, 7,
+                               6, 7, 1, 8, 3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5, 2, 4, 11, 6, 2, 10,
+                               8, 6, 7, 9, 8, 1};
+  for (int s = 0; s < subdivisions; ++s) {
+    std::map<std::pair<uint32_t, uint32_t>, uint32_t> mid;
+    auto midpoint = [&](uint32_t a, uint32_t b) {
+      const auto key = std::minmax(a, b);
+      if (auto it = mid.find(key); it != mid.end()) return it->second;
+      unit.push_back(glm::normalize(unit[a] + unit[b]));
+      return mid[key] = uint32_t(unit.size() - 1);
+    };
+    std::vector<uint32_t> next;
+    for (size_t i = 0; i < idx.size(); i += 3) {
+      const uint32_t a = idx[i], b = idx[i + 1], c = idx[i + 2];
+      const uint32_t ab = midpoint(a, b), bc = midpoint(b, c), ca = midpoint(c, a);
+      next.insert(next.end(), {a, ab, ca, b, bc, ab, c, ca, bc, ab, bc, ca});
+    }
+    idx = std::move(next);
+  }
+  for (size_t i = 0; i < idx.size(); i += 3) {
+    const Vector3 &a = unit[idx[i]], &b = unit[idx[i + 1]], &c = unit[idx[i + 2]];
+    if (glm::dot(glm::cross(b - a, c - a), a + b + c) < 0.0f) std::swap(idx[i + 1], idx[i + 2]);
+  }
+  Mesh mesh;
+  mesh.normals = unit;
+  for (const Vector3& p : unit) mesh.positions.push_back(p * radius);
+  mesh.indices = std::move(idx);
+  return mesh;
+}
+
+/// 81,920 triangles.
+const Mesh& GroundMesh() {
+  static const Mesh mesh = Icosphere(6, kRadius);
+  return mesh;
+}
+const MeshShapeRef& GroundShape() {
+  static const MeshShapeRef shape = MeshShape::Create(GroundMesh(), "ground");
+  return shape;
+}
+
+Vector3 RandomDirection(std::mt19937& rng) {
+  std::normal_distribution<float> n(0.0f, 1.0f);
+  for (;;) {
+    const Vector3 v(n(rng), n(rng), n(rng));
+    if (glm::length(v) > 1e-3f) return glm::normalize(v);
+  }
+}
+
+/// Hair units standing on the ground, seeded: the same set for every benchmark. In
+/// random order unless `ordered`, then sorted by half-unit blocks of space (as a
+/// placement tool that writes hair patch by patch would leave them).
+const std::vector<BodyDesc>& Hair(int count, HairKind kind, bool ordered = false) {
+  static std::map<std::tuple<int, int, bool>, std::vector<BodyDesc>> cache;
+  auto& descs = cache[{count, kind, ordered}];
+  if (!descs.empty()) return descs;
+  if (ordered) {
+    descs = Hair(count, kind, false);
+    auto block = [](const Vector3& p) {
+      return std::tuple(int(std::floor(p.x * 2)), int(std::floor(p.y * 2)), int(std::floor(p.z * 2)));
+    };
+    std::stable_sort(descs.begin(), descs.end(), [&](const BodyDesc& a, const BodyDesc& b) {
+      return block(a.pose.position) < block(b.pose.position);
+    });
+    return descs;
+  }
+  std::mt19937 rng(2024);
+  descs.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
+    const Vector3 n = RandomDirection(rng);
+    BodyDesc d;
+    switch (kind) {
+      case kCapsuleHair: d.shape = CapsuleShape{0.05f, 0.3f, Axis::Y}; break;
+      case kSphereHair: d.shape = SphereShape{0.1f}; break;
+      case kBoxHair: d.shape = BoxShape{{0.06f, 0.15f, 0.06f}}; break;
+    }
+    d.pose.position = n * (kRadius + 0.15f);
+    d.pose.rotation = FromToRotation(vec::Up, n);
+    d.isTrigger = true;
+    d.layer = kHairLayer;
+    d.userValue = uint64_t(i);
+    descs.push_back(d);
+  }
+  return descs;
+}
+
+/// Blade shapes: two of each primitive, plus two more spheres.
+Shape BladeShape(int i) {
+  switch (i % 4) {
+    case 0: return SphereShape{0.25f};
+    case 1: return BoxShape{{0.3f, 0.08f, 0.3f}};
+    case 2: return CapsuleShape{0.12f, 0.8f, Axis::X};
+    default: return SphereShape{0.2f};
+  }
+}
+
+/// Poses of the blades, each circling the ground on its own great circle.
+const std::vector<Pose>& BladePoses() {
+  static const std::vector<Pose> poses = [] {
+    std::mt19937 rng(77);
+    std::vector<Pose> out(size_t(kPoseCycle) * kBlades);
+    for (int b = 0; b < kBlades; ++b) {
+      const Vector3 axis = RandomDirection(rng);
+      const Vector3 start = glm::normalize(glm::cross(axis, RandomDirection(rng)));
+      const Vector3 side = glm::cross(axis, start);
+      const float speed = kStepTravel / kRadius;
+      for (int s = 0; s < kPoseCycle; ++s) {
+        const float angle = speed * float(s) + float(b);
+        const Vector3 n = start * std::cos(angle) + side * std::sin(angle);
+        Pose& p = out[size_t(s) * kBlades + size_t(b)];
+        p.position = n * (kRadius + 0.15f);
+        p.rotation = FromToRotation(vec::Up, n);
+      }
+    }
+    return out;
+  }();
+  return poses;
+}
+
+std::unique_ptr<World> HairWorld(int count, HairKind kind, float cellSize, bool withGround, bool ordered = false) {
+  auto world = std::make_unique<World>(WorldSettings{cellSize});
+  if (withGround) {
+    BodyDesc ground;
+    ground.shape = GroundShape();
+    ground.layer = kGroundLayer;
+    world->Add(ground);
+  }
+  for (const BodyDesc& d : Hair(count, kind, ordered)) world->Add(d);
+  world->Stats();  // files everything now, outside the timed loop
+  return world;
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Step
+
+void BM_WorldStep(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const auto kind = HairKind(state.range(1));
+  const float cellSize = float(state.range(2)) / 100.0f;
+  const bool ordered = state.range(3) != 0;
+  auto world = HairWorld(count, kind, cellSize, false, ordered);
+  std::vector<BodyId> blades;
+  const auto& poses = BladePoses();
+  for (int b = 0; b < kBlades; ++b) {
+    BodyDesc d;
+    d.shape = BladeShape(b);
+    d.pose = poses[size_t(b)];
+    d.motion = Motion::Moving;
+    d.isTrigger = true;
+    blades.push_back(world->Add(d));
+  }
+  std::vector<ContactPair> begun;
+  begun.reserve(4096);
+  size_t step = 0, total = 0, tracked = 0;
+  for (auto _ : state) {
+    const Pose* p = &poses[(step % kPoseCycle) * kBlades];
+    for (int b = 0; b < kBlades; ++b) world->SetPose(blades[size_t(b)], p[b]);
+    world->Step(begun);
+    total += begun.size();
+    ++step;
+  }
+  tracked = world->Stats().trackedPairs;
+  const WorldStats s = world->Stats();
+  state.counters["begun/step"] = double(total) / double(step);
+  state.counters["touching"] = double(tracked);
+  state.counters["B/unit"] = double(s.staticBytes + s.gridBytes) / double(s.staticBodies);
+  state.counters["cells/unit"] = double(s.gridEntries) / double(s.staticBodies);
+}
+// kind: 0 capsules, 1 spheres, 2 boxes; cell% is the cell size in hundredths of a unit;
+// ordered: hair added in spatial order instead of random order.
+BENCHMARK(BM_WorldStep)
+    ->ArgNames({"hair", "kind", "cell%", "ordered"})
+    ->Args({10000, kCapsuleHair, 50, 0})
+    ->Args({50000, kCapsuleHair, 50, 0})
+    ->Args({200000, kCapsuleHair, 50, 0})
+    ->Args({200000, kSphereHair, 50, 0})
+    ->Args({200000, kBoxHair, 50, 0})
+    ->Args({200000, kCapsuleHair, 25, 0})
+    ->Args({200000, kCapsuleHair, 100, 0})
+    ->Args({200000, kCapsuleHair, 50, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+/// The least a grid can do: spheres only, packed cells found by hashing, a sphere test per
+/// candidate and a hit count; no pair list, no exact shapes, no start detection.
+class BareGrid {
+ public:
+  BareGrid(const std::vector<BodyDesc>& hair, float cell) : inv_(1.0f / cell) {
+    std::vector<std::pair<uint64_t, uint32_t>> filed;
+    for (uint32_t i = 0; i < hair.size(); ++i) {
+      // Each hair as its bounding sphere.
+      const Volume v = std::visit(
+          [&](const auto& s) -> Volume {
+            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, MeshShapeRef>) {
+              return SphereVolume{};
+            } else {
+              return MakeVolume(s, hair[i].pose);
+            }
+          },
+          hair[i].shape);
+      const Aabb box = Bounds(v);
+      const Vector3 c = (box.min + box.max) * 0.5f;
+      spheres_.push_back({c, glm::length(box.max - c)});
+      ForCells(box, [&](uint64_t key) { filed.push_back({key, i}); });
+    }
+    std::sort(filed.begin(), filed.end());
+    size_t cells = 0;
+    for (size_t i = 0; i < filed.size(); ++i) cells += (i == 0 || filed[i].first != filed[i - 1].first);
+    size_t size = 16;
+    while (size < cells * 2) size *= 2;
+    table_.assign(size, {~0ull, 0, 0});
+    mask_ = size - 1;
+    for (size_t i = 0; i < filed.size(); ++i) {
+      entries_.push_back(filed[i].second);
+      if (i > 0 && filed[i].first == filed[i - 1].first) continue;
+      size_t slot = Hash(filed[i].first);
+      while (table_[slot].key != ~0ull) slot = (slot + 1) & mask_;
+      uint32_t n = 0;
+      while (i + n < filed.size() && filed[i + n].first == filed[i].first) ++n;
+      table_[slot] = {filed[i].first, uint32_t(i), n};
+    }
+  }
+
+  int Query(const Vector3& c, float r) const {
+    int hits = 0;
+    ForCells({c - Vector3(r), c + Vector3(r)}, [&](uint64_t key) {
+      for (size_t slot = Hash(key);; slot = (slot + 1) & mask_) {
+        const Cell& cell = table_[slot];
+        if (cell.key == ~0ull) return;
+        if (cell.key != key) continue;
+        for (uint32_t k = cell.begin; k < cell.begin + cell.count; ++k) {
+          const Sphere& s = spheres_[entries_[k]];
+          const Vector3 d = s.c - c;
+          hits += glm::dot(d, d) <= (s.r + r) * (s.r + r);
+        }
+        return;
+      }
+    });
+    return hits;
+  }
+
+ private:
+  struct Cell {
+    uint64_t key;
+    uint32_t begin, count;
+  };
+  struct Sphere {
+    Vector3 c;
+    float r;
+  };
+  size_t Hash(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_; }
+  template <class F>
+  void ForCells(const Aabb& b, F&& f) const {
+    const auto lo = glm::ivec3(glm::floor(b.min * inv_)), hi = glm::ivec3(glm::floor(b.max * inv_));
+    for (int z = lo.z; z <= hi.z; ++z)
+      for (int y = lo.y; y <= hi.y; ++y)
+        for (int x = lo.x; x <= hi.x; ++x)
+          f((uint64_t(uint32_t(x + (1 << 20))) << 42) | (uint64_t(uint32_t(y + (1 << 20))) << 21) |
+            uint64_t(uint32_t(z + (1 << 20))));
+  }
+  float inv_;
+  std::vector<Cell> table_;
+  size_t mask_ = 0;
+  std::vector<uint32_t> entries_;
+  std::vector<Sphere> spheres_;
+};
+
+void BM_BareGridAnchor(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const BareGrid grid(Hair(count, kCapsuleHair), 0.5f);
+  const auto& poses = BladePoses();
+  size_t step = 0;
+  long hits = 0;
+  for (auto _ : state) {
+    const Pose* p = &poses[(step % kPoseCycle) * kBlades];
+    for (int b = 0; b < kBlades; ++b) hits += grid.Query(p[b].position, 0.3f);
+    benchmark::DoNotOptimize(hits);
+    ++step;
+  }
+  state.counters["hits/step"] = double(hits) / double(step);
+}
+BENCHMARK(BM_BareGridAnchor)->ArgName("hair")->Arg(10000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+
+/// Bullet with the hair units as collision objects, the cheapest Bullet path for trigger
+/// starts: contactTest per moving blade, diffed against the previous step's set.
+struct BulletTriggerWorld {
+  explicit BulletTriggerWorld(int count)
+      : dispatcher(&config), world(&dispatcher, &broadphase, &config), hairShape(0.05f, 0.2f) {
+    const auto& hair = Hair(count, kCapsuleHair);
+    objects.reserve(hair.size());
+    for (const BodyDesc& d : hair) {
+      auto o = std::make_unique<btCollisionObject>();
+      o->setCollisionShape(&hairShape);
+      o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      o->setWorldTransform(Transform(d.pose));
+      world.addCollisionObject(o.get(), btBroadphaseProxy::SensorTrigger, btBroadphaseProxy::AllFilter);
+      objects.push_back(std::move(o));
+    }
+    for (int b = 0; b < kBlades; ++b) {
+      auto o = std::make_unique<btCollisionObject>();
+      o->setCollisionShape(&bladeShape);
+      o->setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      o->setWorldTransform(Transform(BladePoses()[size_t(b)]));
+      world.addCollisionObject(o.get(), btBroadphaseProxy::KinematicFilter, btBroadphaseProxy::AllFilter);
+      blades.push_back(std::move(o));
+    }
+  }
+  ~BulletTriggerWorld() {
+    for (auto& o : blades) world.removeCollisionObject(o.get());
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+  }
+  static btTransform Transform(const Pose& p) {
+    return btTransform(btQuaternion(p.rotation.x, p.rotation.y, p.rotation.z, p.rotation.w),
+                       btVector3(p.position.x, p.position.y, p.position.z));
+  }
+
+  struct Collect : btCollisionWorld::ContactResultCallback {
+    std::vector<uint64_t>* out = nullptr;
+    uint64_t blade = 0;
+    btScalar addSingleResult(btManifoldPoint&, const btCollisionObjectWrapper* a, int, int,
+                             const btCollisionObjectWrapper* b, int, int) override {
+      const btCollisionObject* other = a->getCollisionObject() == current ? b->getCollisionObject() : a->getCollisionObject();
+      out->push_back((blade << 48) | (reinterpret_cast<uintptr_t>(other) & 0xffffffffffffull));
+      return 0;
+    }
+    const btCollisionObject* current = nullptr;
+  };
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world;
+  btCapsuleShape hairShape;
+  btSphereShape bladeShape{0.25f};
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  std::vector<std::unique_ptr<btCollisionObject>> blades;
+};
+
+void BM_BulletTriggerStepAnchor(benchmark::State& state) {
+  BulletTriggerWorld bw(int(state.range(0)));
+  const auto& poses = BladePoses();
+  std::vector<uint64_t> current, previous;
+  current.reserve(4096);
+  previous.reserve(4096);
+  size_t step = 0, total = 0;
+  BulletTriggerWorld::Collect cb;
+  cb.out = &current;
+  for (auto _ : state) {
+    const Pose* p = &poses[(step % kPoseCycle) * kBlades];
+    current.clear();
+    for (int b = 0; b < kBlades; ++b) {
+      btCollisionObject* o = bw.blades[size_t(b)].get();
+      o->setWorldTransform(BulletTriggerWorld::Transform(p[b]));
+      bw.world.updateSingleAabb(o);
+      cb.blade = uint64_t(b);
+      cb.current = o;
+      bw.world.contactTest(o, cb);
+    }
+    std::sort(current.begin(), current.end());
+    current.erase(std::unique(current.begin(), current.end()), current.end());
+    size_t begun = 0;
+    for (uint64_t k : current) begun += !std::binary_search(previous.begin(), previous.end(), k);
+    total += begun;
+    std::swap(current, previous);
+    ++step;
+  }
+  state.counters["begun/step"] = double(total) / double(step);
+}
+BENCHMARK(BM_BulletTriggerStepAnchor)->ArgName("hair")->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Ray casts
+
+struct Ray {
+  Vector3 origin, direction;
+};
+
+/// Short rays onto the ground from 2 units above it, slightly tilted: 5 units long, they
+/// hit at about 2.
+const std::vector<Ray>& GroundRays() {
+  static const std::vector<Ray> rays = [] {
+    std::mt19937 rng(5);
+    std::vector<Ray> out;
+    for (int i = 0; i < 4096; ++i) {
+      const Vector3 n = RandomDirection(rng);
+      out.push_back({n * (kRadius + 2.0f), glm::normalize(-n + RandomDirection(rng) * 0.2f)});
+    }
+    return out;
+  }();
+  return rays;
+}
+
+void BM_RayRawBullet(benchmark::State& state) {
+  const Mesh& mesh = GroundMesh();
+  btTriangleIndexVertexArray triangles(int(mesh.TriangleCount()), reinterpret_cast<int*>(const_cast<uint32_t*>(mesh.indices.data())),
+                                       3 * int(sizeof(uint32_t)), int(mesh.positions.size()),
+                                       const_cast<float*>(&mesh.positions[0].x), int(sizeof(Vector3)));
+  btBvhTriangleMeshShape shape(&triangles, true, true);
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  btCollisionObject ground;
+  ground.setCollisionShape(&shape);
+  world.addCollisionObject(&ground, int(LayerBit(kGroundLayer)), -1);
+  const auto& rays = GroundRays();
+  size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const Ray& r = rays[i++ & 4095];
+    const btVector3 from(r.origin.x, r.origin.y, r.origin.z);
+    const Vector3 end = r.origin + r.direction * 5.0f;
+    const btVector3 to(end.x, end.y, end.z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    cb.m_collisionFilterMask = int(LayerBit(kGroundLayer));
+    world.rayTest(from, to, cb);
+    hits += cb.hasHit();
+    benchmark::DoNotOptimize(cb.m_hitNormalWorld);
+  }
+  state.counters["hit%"] = 100.0 * double(hits) / double(i);
+  world.removeCollisionObject(&ground);
+}
+BENCHMARK(BM_RayRawBullet);
+
+void BM_RayWorld(benchmark::State& state) {
+  const int hair = int(state.range(0));
+  const bool hairInMask = state.range(1) != 0;
+  auto world = HairWorld(hair, kCapsuleHair, 0.5f, true);
+  const LayerMask mask = LayerBit(kGroundLayer) | (hairInMask ? LayerBit(kHairLayer) : 0);
+  const auto& rays = GroundRays();
+  size_t i = 0, hits = 0;
+  for (auto _ : state) {
+    const Ray& r = rays[i++ & 4095];
+    const auto hit = world->Raycast(r.origin, r.direction, 5.0f, mask);
+    hits += hit.has_value();
+    benchmark::DoNotOptimize(hit);
+  }
+  state.counters["hit%"] = 100.0 * double(hits) / double(i);
+}
+BENCHMARK(BM_RayWorld)->ArgNames({"hair", "hairInMask"})->Args({0, 0})->Args({200000, 0})->Args({200000, 1});
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Build time and bytes per hair unit
+
+void BM_BuildHair(benchmark::State& state) {
+  const int count = int(state.range(0));
+  const auto kind = HairKind(state.range(1));
+  const auto& hair = Hair(count, kind);
+  WorldStats s;
+  for (auto _ : state) {
+    World world;
+    for (const BodyDesc& d : hair) world.Add(d);
+    s = world.Stats();  // forces the grid to be built
+    benchmark::DoNotOptimize(s);
+  }
+  state.counters["B/unit"] = double(s.staticBytes + s.gridBytes) / double(s.staticBodies);
+  state.counters["body B/unit"] = double(s.staticBytes) / double(s.staticBodies);
+  state.counters["grid B/unit"] = double(s.gridBytes) / double(s.staticBodies);
+  state.counters["cells/unit"] = double(s.gridEntries) / double(s.staticBodies);
+}
+BENCHMARK(BM_BuildHair)
+    ->ArgNames({"hair", "kind"})
+    ->Args({200000, kCapsuleHair})
+    ->Args({200000, kSphereHair})
+    ->Args({200000, kBoxHair})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BulletBuildAnchor(benchmark::State& state) {
+  for (auto _ : state) {
+    BulletTriggerWorld bw(int(state.range(0)));
+    benchmark::DoNotOptimize(bw.objects.data());
+  }
+}
+BENCHMARK(BM_BulletBuildAnchor)->ArgName("hair")->Arg(10000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace platform::physics

@@ -1,0 +1,409 @@
+// The only place that talks to Bullet: mesh shapes (triangle arrays and their BVH) and the
+// collision world that holds the mesh bodies.
+//
+// [SECTION] MeshShape
+// [SECTION] MeshWorld: bodies
+// [SECTION] MeshWorld: ray casts
+
+#include "platform/physics/mesh_shape.h"
+#include "platform/physics/mesh_world.h"
+#include "platform/physics/volumes.h"
+
+#include <btBulletCollisionCommon.h>
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace platform::physics {
+
+namespace detail {
+
+struct MeshShapeBackend {
+  std::unique_ptr<btTriangleIndexVertexArray> triangles;
+  std::unique_ptr<btBvhTriangleMeshShape> bvh;
+};
+
+}  // namespace detail
+
+namespace {
+
+btVector3 ToBt(const Vector3& v) { return {v.x, v.y, v.z}; }
+Vector3 FromBt(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+btTransform ToBt(const Pose& pose) {
+  const Quaternion& q = pose.rotation;
+  return btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBt(pose.position));
+}
+
+bool IsFinite(const Vector3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] MeshShape
+
+MeshShapeRef MeshShape::Create(const Mesh& mesh, std::string_view name) {
+  const auto fail = [&](const std::string& what) {
+    throw std::invalid_argument(fmt::format("physics::MeshShape '{}': {}", name, what));
+  };
+  constexpr size_t kLimit = static_cast<size_t>(std::numeric_limits<int32_t>::max());
+  if (mesh.indices.empty()) fail("has no triangles");
+  if (mesh.indices.size() % 3 != 0) {
+    fail(fmt::format("index count {} is not a multiple of 3", mesh.indices.size()));
+  }
+  if (mesh.positions.size() > kLimit || mesh.TriangleCount() > kLimit) {
+    fail(fmt::format("{} vertices and {} triangles exceed the limit of {}", mesh.positions.size(),
+                     mesh.TriangleCount(), kLimit));
+  }
+  if (!mesh.normals.empty() && mesh.normals.size() != mesh.positions.size()) {
+    fail(fmt::format("has {} normals for {} positions", mesh.normals.size(), mesh.positions.size()));
+  }
+  for (size_t i = 0; i < mesh.positions.size(); ++i) {
+    if (!IsFinite(mesh.positions[i])) fail(fmt::format("position {} is not finite", i));
+  }
+  for (size_t i = 0; i < mesh.indices.size(); ++i) {
+    if (mesh.indices[i] >= mesh.positions.size()) {
+      fail(fmt::format("index {} of triangle {} refers to vertex {}, but the mesh has {} vertices",
+                       i % 3, i / 3, mesh.indices[i], mesh.positions.size()));
+    }
+  }
+
+  std::vector<Vector3> normals = mesh.normals;
+  if (normals.empty()) {
+    normals.assign(mesh.positions.size(), Vector3(0.0f));
+    for (size_t t = 0; t < mesh.indices.size(); t += 3) {
+      const uint32_t a = mesh.indices[t], b = mesh.indices[t + 1], c = mesh.indices[t + 2];
+      // Unnormalised: the cross product's length weighs each face by its area.
+      const Vector3 n = Cross(mesh.positions[b] - mesh.positions[a], mesh.positions[c] - mesh.positions[a]);
+      normals[a] += n;
+      normals[b] += n;
+      normals[c] += n;
+    }
+  }
+  for (Vector3& n : normals) n = IsFinite(n) ? Normalized(n) : Vector3(0.0f);
+
+  return std::make_shared<MeshShape>(Private{}, std::string(name), mesh.positions, std::move(normals),
+                                     mesh.indices);
+}
+
+MeshShape::MeshShape(Private, std::string name, std::vector<Vector3> positions,
+                     std::vector<Vector3> normals, std::vector<uint32_t> indices)
+    : name_(std::move(name)),
+      positions_(std::move(positions)),
+      normals_(std::move(normals)),
+      indices_(std::move(indices)),
+      backend_(std::make_unique<detail::MeshShapeBackend>()) {
+  min_ = max_ = positions_.front();
+  for (const Vector3& p : positions_) {
+    min_ = glm::min(min_, p);
+    max_ = glm::max(max_, p);
+  }
+  static_assert(sizeof(Vector3) == 3 * sizeof(btScalar), "vertices are read in place");
+  // Bullet reads our arrays in place: they must not move while the shape lives (they
+  // don't; MeshShape is neither copied nor moved).
+  backend_->triangles = std::make_unique<btTriangleIndexVertexArray>(
+      static_cast<int>(TriangleCount()),
+      reinterpret_cast<int*>(indices_.data()), static_cast<int>(3 * sizeof(uint32_t)),
+      static_cast<int>(positions_.size()), const_cast<btScalar*>(&positions_.data()->x),
+      static_cast<int>(sizeof(Vector3)));
+  backend_->bvh = std::make_unique<btBvhTriangleMeshShape>(backend_->triangles.get(), true, true);
+}
+
+MeshShape::~MeshShape() = default;
+
+size_t MeshShape::MemoryBytes() const {
+  size_t bytes = sizeof(MeshShape) + positions_.capacity() * sizeof(Vector3) +
+                 normals_.capacity() * sizeof(Vector3) + indices_.capacity() * sizeof(uint32_t) +
+                 sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape);
+  if (btOptimizedBvh* tree = backend_->bvh->getOptimizedBvh()) {
+    bytes += sizeof(btOptimizedBvh) +
+             static_cast<size_t>(tree->getQuantizedNodeArray().capacity()) * sizeof(btQuantizedBvhNode) +
+             static_cast<size_t>(tree->getSubtreeInfoArray().capacity()) * sizeof(btBvhSubtreeInfo) +
+             static_cast<size_t>(tree->getLeafNodeArray().capacity()) * sizeof(btOptimizedBvhNode);
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] MeshWorld: bodies
+
+struct MeshWorld::Impl {
+  struct Entry {
+    MeshShapeRef shape;
+    std::unique_ptr<btScaledBvhTriangleMeshShape> scaled;  // only when the scale is not 1
+    std::unique_ptr<btCollisionObject> object;
+    Pose pose;
+    int layer = 0;
+    bool trigger = false;
+  };
+
+  static btDefaultCollisionConstructionInfo SmallPools() {
+    // The world never runs narrow-phase collision: keep Bullet's pools (4096 manifolds and
+    // algorithms by default, a few MB) down to the minimum.
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1;
+    return info;
+  }
+
+  Impl() : config(SmallPools()), dispatcher(&config), world(&dispatcher, &broadphase, &config) {}
+
+  ~Impl() {
+    for (Entry& e : entries) {
+      if (e.object) world.removeCollisionObject(e.object.get());
+    }
+  }
+
+  void ApplyShape(Entry& e) {
+    btBvhTriangleMeshShape* bvh = e.shape->Backend().bvh.get();
+    const Vector3& s = e.pose.scale;
+    if (s == Vector3(1.0f)) {
+      e.scaled.reset();
+      // Bullet's API is not const-correct; the world never changes the shared shape.
+      e.object->setCollisionShape(bvh);
+    } else if (e.scaled) {
+      e.scaled->setLocalScaling(ToBt(s));
+    } else {
+      e.scaled = std::make_unique<btScaledBvhTriangleMeshShape>(bvh, ToBt(s));
+      e.object->setCollisionShape(e.scaled.get());
+    }
+  }
+
+  void RecomputeBounds() {
+    hasBounds = false;
+    for (const Entry& e : entries) {
+      if (!e.object) continue;
+      btVector3 mn, mx;
+      e.object->getCollisionShape()->getAabb(e.object->getWorldTransform(), mn, mx);
+      const Aabb box{FromBt(mn), FromBt(mx)};
+      if (hasBounds) {
+        bounds.Merge(box);
+      } else {
+        bounds = box;
+        hasBounds = true;
+      }
+    }
+  }
+
+  Entry& At(uint32_t slot) {
+    if (slot >= entries.size() || !entries[slot].object) {
+      throw std::logic_error(fmt::format("physics::MeshWorld: slot {} holds no mesh", slot));
+    }
+    return entries[slot];
+  }
+
+  struct ClosestTriangleCallback;
+
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world;
+  std::vector<Entry> entries;
+  void RecomputeLayers();
+
+  int layerCount[32] = {};
+  int solidLayerCount[32] = {};
+  uint32_t layers = 0;       // layers with a mesh, kept for the ray cast's quick exit
+  uint32_t solidLayers = 0;  // the same without trigger meshes
+  Aabb bounds;
+  bool hasBounds = false;
+};
+
+MeshWorld::MeshWorld() : impl_(std::make_unique<Impl>()) {}
+MeshWorld::~MeshWorld() = default;
+
+void MeshWorld::Add(uint32_t slot, MeshShapeRef shape, const Pose& pose, int layer, bool trigger) {
+  if (slot >= impl_->entries.size()) impl_->entries.resize(slot + 1);
+  Impl::Entry& e = impl_->entries[slot];
+  if (e.object) throw std::logic_error(fmt::format("physics::MeshWorld: slot {} is in use", slot));
+  e.shape = std::move(shape);
+  e.pose = pose;
+  e.layer = layer;
+  e.trigger = trigger;
+  e.object = std::make_unique<btCollisionObject>();
+  e.object->setUserIndex(static_cast<int>(slot));
+  e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                              (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+  e.object->setWorldTransform(ToBt(pose));
+  impl_->ApplyShape(e);
+  // Filters are two-way: the body's group is its layer bit and it accepts every ray.
+  impl_->world.addCollisionObject(e.object.get(), static_cast<int>(1u << layer), -1);
+  ++impl_->layerCount[layer];
+  if (!trigger) ++impl_->solidLayerCount[layer];
+  impl_->RecomputeLayers();
+  ++count_;
+  impl_->RecomputeBounds();
+}
+
+void MeshWorld::Remove(uint32_t slot) {
+  Impl::Entry& e = impl_->At(slot);
+  impl_->world.removeCollisionObject(e.object.get());
+  --impl_->layerCount[e.layer];
+  if (!e.trigger) --impl_->solidLayerCount[e.layer];
+  impl_->RecomputeLayers();
+  e = Impl::Entry{};
+  --count_;
+  impl_->RecomputeBounds();
+}
+
+void MeshWorld::SetPose(uint32_t slot, const Pose& pose) {
+  Impl::Entry& e = impl_->At(slot);
+  e.pose = pose;
+  e.object->setWorldTransform(ToBt(pose));
+  impl_->ApplyShape(e);
+  impl_->world.updateSingleAabb(e.object.get());
+  impl_->RecomputeBounds();
+}
+
+uint32_t MeshWorld::Layers(bool solidOnly) const { return solidOnly ? impl_->solidLayers : impl_->layers; }
+
+void MeshWorld::Impl::RecomputeLayers() {
+  layers = solidLayers = 0;
+  for (int i = 0; i < 32; ++i) {
+    if (layerCount[i] > 0) layers |= 1u << i;
+    if (solidLayerCount[i] > 0) solidLayers |= 1u << i;
+  }
+}
+
+size_t MeshWorld::MemoryBytes() const {
+  size_t bytes = sizeof(Impl) + impl_->entries.capacity() * sizeof(Impl::Entry);
+  for (const Impl::Entry& e : impl_->entries) {
+    if (!e.object) continue;
+    // Object, broadphase proxy and tree leaf; approximate but of the right order.
+    bytes += sizeof(btCollisionObject) + sizeof(btDbvtProxy) + sizeof(btDbvtNode);
+    if (e.scaled) bytes += sizeof(btScaledBvhTriangleMeshShape);
+  }
+  return bytes;
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] MeshWorld: ray casts
+
+/// Keeps the closest front-face triangle hit and its triangle index.
+struct MeshWorld::Impl::ClosestTriangleCallback final : btCollisionWorld::RayResultCallback {
+  ClosestTriangleCallback(const Impl& impl, const Vector3& direction, bool ignoreTriggers)
+      : impl(impl), direction(direction), ignoreTriggers(ignoreTriggers) {}
+
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    if (!RayResultCallback::needsCollision(proxy)) return false;
+    if (!ignoreTriggers) return true;
+    const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) == 0;
+  }
+
+  btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool) override {
+    const int tri = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+    const auto slot = static_cast<uint32_t>(r.m_collisionObject->getUserIndex());
+    const Entry& e = impl.entries[slot];
+    if (tri < 0 || IsBackFace(e, tri)) return m_closestHitFraction;
+    m_closestHitFraction = r.m_hitFraction;
+    m_collisionObject = r.m_collisionObject;
+    triangle = tri;
+    return r.m_hitFraction;
+  }
+
+  /// Our own back-face test in the mesh's frame. Bullet's back-face flag is set as well,
+  /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
+  /// unscaled face normal turned to world space.
+  bool IsBackFace(const Entry& e, int tri) const {
+    const auto& pos = e.shape->Positions();
+    const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
+    const Vector3 n = Cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
+    const Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
+    return glm::dot(n, localDir) >= 0.0f;
+  }
+
+  const Impl& impl;
+  Vector3 direction;
+  bool ignoreTriggers;
+  int triangle = -1;
+};
+
+namespace {
+
+/// Entry and exit of the ray against `box`, clipped to [0, maxDistance].
+bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box, float& t0,
+               float& t1) {
+  t0 = 0.0f;
+  t1 = maxDistance;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) {
+      if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
+      continue;
+    }
+    float a = (box.min[i] - o[i]) / d[i];
+    float b = (box.max[i] - o[i]) / d[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Vector3& direction,
+                                                 float maxDistance, uint32_t layerMask,
+                                                 bool ignoreTriggers) const {
+  if (count_ == 0 || (Layers(ignoreTriggers) & layerMask) == 0 || !impl_->hasBounds) return std::nullopt;
+  // Clip to the meshes' bounds: it skips rays that pass by and makes an infinite ray a
+  // finite segment for Bullet.
+  Aabb box = impl_->bounds;
+  const Vector3 margin = 1e-3f * (glm::abs(box.max - box.min) + Vector3(1.0f));
+  box.min -= margin;
+  box.max += margin;
+  float t0, t1;
+  if (!ClipToBox(origin, direction, maxDistance, box, t0, t1)) return std::nullopt;
+
+  const float length = t1;
+  const btVector3 from = ToBt(origin);
+  const btVector3 to = ToBt(origin + direction * length);
+  Impl::ClosestTriangleCallback cb(*impl_, direction, ignoreTriggers);
+  cb.m_collisionFilterGroup = -1;
+  cb.m_collisionFilterMask = static_cast<int>(layerMask);
+  cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+  impl_->world.rayTest(from, to, cb);
+  if (!cb.m_collisionObject || cb.triangle < 0) return std::nullopt;
+
+  const auto slot = static_cast<uint32_t>(cb.m_collisionObject->getUserIndex());
+  const Impl::Entry& e = impl_->entries[slot];
+  const float distance = cb.m_closestHitFraction * length;
+
+  // Smooth normal: interpolate the vertex normals at the hit's barycentric coordinates,
+  // in the mesh's own frame, then carry it out with the inverse-transpose of the scale.
+  const Quaternion& rot = e.pose.rotation;
+  const Vector3& scale = e.pose.scale;
+  const Vector3 local = (glm::conjugate(rot) * (origin + direction * distance - e.pose.position)) / scale;
+  const auto& pos = e.shape->Positions();
+  const auto& nor = e.shape->Normals();
+  const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(cb.triangle) * 3];
+  const Vector3 a = pos[idx[0]], b = pos[idx[1]], c = pos[idx[2]];
+  const Vector3 ab = b - a, ac = c - a, ap = local - a;
+  const float d00 = glm::dot(ab, ab), d01 = glm::dot(ab, ac), d11 = glm::dot(ac, ac);
+  const float d20 = glm::dot(ap, ab), d21 = glm::dot(ap, ac);
+  const float denom = d00 * d11 - d01 * d01;
+  Vector3 n(0.0f);
+  if (denom > 0.0f) {
+    float v = std::max(0.0f, (d11 * d20 - d01 * d21) / denom);
+    float w = std::max(0.0f, (d00 * d21 - d01 * d20) / denom);
+    float u = std::max(0.0f, 1.0f - v - w);
+    const float sum = u + v + w;
+    u /= sum;
+    v /= sum;
+    w /= sum;
+    n = Normalized(rot * ((nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w) / scale));
+  }
+  if (IsZero(n)) n = Normalized(rot * (Cross(ab, ac) / scale));
+  return Hit{distance, n, slot, cb.triangle};
+}
+
+}  // namespace platform::physics

@@ -1,0 +1,68 @@
+#pragma once
+/// A triangle mesh prepared once for ray casts (its bounding-volume tree is built here)
+/// and shared by every mesh body that uses it.
+
+#include "platform/math/math.h"
+#include "platform/mesh/mesh.h"
+#include "platform/physics/shapes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::physics {
+
+namespace detail {
+struct MeshShapeBackend;
+}  // namespace detail
+
+class MeshShape {
+ public:
+  /// Copies `mesh` and builds its tree. `name` appears in error messages. Missing normals
+  /// (an empty `normals` list) are computed from the faces, area weighted.
+  /// Throws std::invalid_argument naming the mesh and what is wrong: no triangles, an
+  /// index count that is not a multiple of three, an index past the last vertex, a normal
+  /// count that differs from the vertex count, a non-finite position, or more than 2^31
+  /// vertices or triangles.
+  static MeshShapeRef Create(const Mesh& mesh, std::string_view name = "mesh");
+
+  ~MeshShape();
+  MeshShape(const MeshShape&) = delete;
+  MeshShape& operator=(const MeshShape&) = delete;
+
+  const std::string& Name() const { return name_; }
+  const std::vector<Vector3>& Positions() const { return positions_; }
+  /// Unit vertex normals, one per position.
+  const std::vector<Vector3>& Normals() const { return normals_; }
+  const std::vector<uint32_t>& Indices() const { return indices_; }
+  size_t TriangleCount() const { return indices_.size() / 3; }
+  /// Bounds of the positions in the mesh's own frame.
+  const Vector3& LocalMin() const { return min_; }
+  const Vector3& LocalMax() const { return max_; }
+  /// Bytes held: vertex and index copies plus the tree.
+  size_t MemoryBytes() const;
+
+  /// The collision back end's data (used by the world only).
+  const detail::MeshShapeBackend& Backend() const { return *backend_; }
+
+ private:
+  struct Private {};
+
+ public:
+  MeshShape(Private, std::string name, std::vector<Vector3> positions, std::vector<Vector3> normals,
+            std::vector<uint32_t> indices);
+
+ private:
+  std::string name_;
+  std::vector<Vector3> positions_;
+  std::vector<Vector3> normals_;
+  std::vector<uint32_t> indices_;
+  Vector3 min_{0.0f};
+  Vector3 max_{0.0f};
+  std::unique_ptr<detail::MeshShapeBackend> backend_;
+};
+
+}  // namespace platform::physics

@@ -1,0 +1,251 @@
+#include "platform/physics/spatial_grid.h"
+
+#include <bit>
+#include <stdexcept>
+
+namespace platform::physics {
+
+SpatialGrid::SpatialGrid(float cellSize) : cellSize_(cellSize), invCellSize_(1.0f / cellSize) {
+  if (!(cellSize > 0.0f) || !std::isfinite(cellSize)) {
+    throw std::invalid_argument("physics::SpatialGrid: cell size must be a positive finite number");
+  }
+}
+
+void SpatialGrid::Reserve(size_t cells) {
+  size_t want = 16;
+  while (want < cells * 2) want *= 2;
+  if (want <= table_.size()) return;
+  std::vector<Cell> old = std::move(table_);
+  table_.assign(want, Cell{kEmpty, 0, 0, 0});
+  shift_ = 64 - std::countr_zero(want);
+  const size_t mask = want - 1;
+  for (const Cell& c : old) {
+    if (c.key == kEmpty) continue;
+    size_t i = Slot(c.key);
+    while (table_[i].key != kEmpty) i = (i + 1) & mask;
+    table_[i] = c;
+  }
+}
+
+SpatialGrid::Cell& SpatialGrid::FindOrAdd(uint64_t key) {
+  if ((usedCells_ + 1) * 2 > table_.size()) Reserve(usedCells_ + 1);
+  const size_t mask = table_.size() - 1;
+  for (size_t i = Slot(key);; i = (i + 1) & mask) {
+    Cell& c = table_[i];
+    if (c.key == key) return c;
+    if (c.key == kEmpty) {
+      c = Cell{key, 0, 0, 0};
+      ++usedCells_;
+      return c;
+    }
+  }
+}
+
+void SpatialGrid::Relocate(Cell& cell) {
+  const uint32_t capacity = std::min<uint32_t>(kMaxPerCell, std::max<uint32_t>(4, cell.capacity * 2u));
+  const auto begin = static_cast<uint32_t>(entries_.size());
+  entries_.resize(entries_.size() + capacity);
+  std::copy_n(entries_.begin() + cell.begin, cell.count, entries_.begin() + begin);
+  cell.begin = begin;
+  cell.capacity = static_cast<uint16_t>(capacity);
+}
+
+void SpatialGrid::ExtendBounds(const Aabb& b) {
+  if (hasBounds_) {
+    bounds_.Merge(b);
+  } else {
+    bounds_ = b;
+    hasBounds_ = true;
+  }
+}
+
+template <class F>
+void SpatialGrid::ForEachCell(const Range& r, F&& f) {
+  for (int32_t z = r.z0; z <= r.z1; ++z) {
+    for (int32_t y = r.y0; y <= r.y1; ++y) {
+      for (int32_t x = r.x0; x <= r.x1; ++x) {
+        f(Key(x, y, z), uint32_t(x == r.x0) | uint32_t(y == r.y0) << 1 | uint32_t(z == r.z0) << 2);
+      }
+    }
+  }
+}
+
+namespace {
+uint32_t Entry(uint32_t item, uint32_t lowest) { return item | (lowest << SpatialGrid::kItemBits); }
+}  // namespace
+
+void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
+  if (usedCells_ == 0) return;
+  const Range r = RangeOf(box);
+  size_t n = out.size();
+  // An entry is taken where, along every axis, its cell is the item's lowest or the box's
+  // lowest: that is the larger of the two low corners, the first cell both share. No
+  // branch depends on an entry, so this is a plain streaming loop.
+  auto visitRun = [&](const Cell& c, int32_t x, int32_t y, int32_t z) {
+    if (out.size() < n + c.count) out.resize(std::max(n + c.count, out.size() * 2));
+    uint32_t* dst = out.data();
+    const uint32_t need = (x == r.x0 ? 0u : 1u) | (y == r.y0 ? 0u : 2u) | (z == r.z0 ? 0u : 4u);
+    for (const uint32_t* e = entries_.data() + c.begin, *end = e + c.count; e != end; ++e) {
+      dst[n] = *e & kItemMask;
+      n += ((*e >> kItemBits) & need) == need;
+    }
+  };
+  if (r.Count() > usedCells_) {
+    // A box larger than the occupied part of the grid: walking the table is cheaper.
+    for (const Cell& c : table_) {
+      if (c.key == kEmpty || c.count == 0) continue;
+      int32_t x, y, z;
+      Unkey(c.key, x, y, z);
+      if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1 || z < r.z0 || z > r.z1) continue;
+      visitRun(c, x, y, z);
+    }
+  } else if (r.Count() <= kMaxCellsPerItem) {
+    // Touch every cell's table slot first so the lookups' cache misses overlap.
+    uint64_t keys[kMaxCellsPerItem];
+    int32_t coords[kMaxCellsPerItem][3];
+    size_t cells = 0;
+    for (int32_t z = r.z0; z <= r.z1; ++z) {
+      for (int32_t y = r.y0; y <= r.y1; ++y) {
+        for (int32_t x = r.x0; x <= r.x1; ++x) {
+          keys[cells] = Key(x, y, z);
+          coords[cells][0] = x;
+          coords[cells][1] = y;
+          coords[cells][2] = z;
+          __builtin_prefetch(&table_[Slot(keys[cells])]);
+          ++cells;
+        }
+      }
+    }
+    for (size_t i = 0; i < cells; ++i) {
+      if (const Cell* c = Find(keys[i])) {
+        __builtin_prefetch(entries_.data() + c->begin);
+        visitRun(*c, coords[i][0], coords[i][1], coords[i][2]);
+      }
+    }
+  } else {
+    for (int32_t z = r.z0; z <= r.z1; ++z) {
+      for (int32_t y = r.y0; y <= r.y1; ++y) {
+        for (int32_t x = r.x0; x <= r.x1; ++x) {
+          if (const Cell* c = Find(Key(x, y, z))) visitRun(*c, x, y, z);
+        }
+      }
+    }
+  }
+  out.resize(n);
+}
+
+bool SpatialGrid::Insert(uint32_t item, const Aabb& bounds) {
+  const Range r = RangeOf(bounds);
+  if (r.Count() > kMaxCellsPerItem) return false;
+  bool full = false;
+  ForEachCell(r, [&](uint64_t key, uint32_t) {
+    const Cell* c = Find(key);
+    full = full || (c && c->count >= kMaxPerCell);
+  });
+  if (full) return false;
+  ForEachCell(r, [&](uint64_t key, uint32_t lowest) {
+    Cell& c = FindOrAdd(key);
+    if (c.count == c.capacity) Relocate(c);
+    entries_[c.begin + c.count++] = Entry(item, lowest);
+    ++entryCount_;
+  });
+  ExtendBounds(bounds);
+  return true;
+}
+
+bool SpatialGrid::Remove(uint32_t item, const Aabb& bounds) {
+  bool ok = true;
+  ForEachCell(RangeOf(bounds), [&](uint64_t key, uint32_t lowest) {
+    Cell* c = const_cast<Cell*>(Find(key));
+    uint32_t* run = c ? entries_.data() + c->begin : nullptr;
+    uint32_t* end = c ? run + c->count : nullptr;
+    uint32_t* it = std::find(run, end, Entry(item, lowest));
+    if (it == end) {
+      ok = false;
+      return;
+    }
+    *it = end[-1];
+    --c->count;
+    --entryCount_;
+  });
+  return ok;
+}
+
+void SpatialGrid::Clear() {
+  table_ = {};
+  entries_ = {};
+  shift_ = 64;
+  usedCells_ = 0;
+  entryCount_ = 0;
+  hasBounds_ = false;
+  bounds_ = {};
+}
+
+void SpatialGrid::Rebuild(std::span<const Item> items, std::vector<uint32_t>& refused) {
+  Clear();
+  // Pass 1 counts the entries per cell, pass 2 places them into tightly packed runs.
+  std::vector<bool> accepted(items.size(), false);
+  for (size_t k = 0; k < items.size(); ++k) {
+    const Range r = RangeOf(items[k].bounds);
+    bool fits = r.Count() <= kMaxCellsPerItem;
+    if (fits) {
+      ForEachCell(r, [&](uint64_t key, uint32_t) {
+        const Cell* c = Find(key);
+        fits = fits && !(c && c->count >= kMaxPerCell);
+      });
+    }
+    if (!fits) {
+      refused.push_back(items[k].item);
+      continue;
+    }
+    ForEachCell(r, [&](uint64_t key, uint32_t) { ++FindOrAdd(key).count; });
+    accepted[k] = true;
+  }
+  size_t total = 0;
+  for (Cell& c : table_) {
+    if (c.key == kEmpty) continue;
+    c.begin = static_cast<uint32_t>(total);
+    c.capacity = c.count;
+    total += c.count;
+    c.count = 0;
+  }
+  entries_ = std::vector<uint32_t>(total);
+  for (size_t k = 0; k < items.size(); ++k) {
+    if (!accepted[k]) continue;
+    ForEachCell(RangeOf(items[k].bounds), [&](uint64_t key, uint32_t lowest) {
+      Cell* c = const_cast<Cell*>(Find(key));
+      entries_[c->begin + c->count++] = Entry(items[k].item, lowest);
+    });
+    ExtendBounds(items[k].bounds);
+  }
+  entryCount_ = total;
+}
+
+void SpatialGrid::Compact() {
+  std::vector<Cell> live;
+  live.reserve(usedCells_);
+  for (const Cell& c : table_) {
+    if (c.key != kEmpty && c.count > 0) live.push_back(c);
+  }
+  std::vector<uint32_t> packed;
+  packed.reserve(entryCount_);
+  for (Cell& c : live) {
+    const auto begin = static_cast<uint32_t>(packed.size());
+    packed.insert(packed.end(), entries_.begin() + c.begin, entries_.begin() + c.begin + c.count);
+    c.begin = begin;
+    c.capacity = c.count;
+  }
+  entries_.swap(packed);
+  table_ = {};
+  usedCells_ = 0;
+  Reserve(live.size());
+  const size_t mask = table_.size() - 1;
+  for (const Cell& c : live) {
+    size_t i = Slot(c.key);
+    while (table_[i].key != kEmpty) i = (i + 1) & mask;
+    table_[i] = c;
+  }
+  usedCells_ = live.size();
+}
+
+}  // namespace platform::physics

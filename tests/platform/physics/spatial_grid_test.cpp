@@ -1,0 +1,92 @@
+#include "platform/physics/spatial_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace platform::physics {
+namespace {
+
+constexpr float kCell = 0.5f;
+
+int CellOf(float v) { return int(std::floor(v / kCell)); }
+
+/// Items filed in a cell that `box` covers, worked out from the cell ranges directly.
+std::vector<uint32_t> Expected(const std::vector<SpatialGrid::Item>& live, const Aabb& box) {
+  std::vector<uint32_t> out;
+  for (const SpatialGrid::Item& it : live) {
+    bool shares = true;
+    for (int i = 0; i < 3; ++i) {
+      shares = shares && CellOf(it.bounds.min[i]) <= CellOf(box.max[i]) && CellOf(box.min[i]) <= CellOf(it.bounds.max[i]);
+    }
+    if (shares) out.push_back(it.item);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(SpatialGridTest, GatherReportsEachItemOnceThroughEdits) {
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<float> pos(-3.0f, 3.0f), size(0.0f, 0.9f);
+  auto randomBox = [&] {
+    const Vector3 lo(pos(rng), pos(rng), pos(rng));
+    return Aabb{lo, lo + Vector3(size(rng), size(rng), size(rng))};
+  };
+  SpatialGrid grid(kCell);
+  std::vector<SpatialGrid::Item> live;
+  std::vector<uint32_t> refused;
+  for (uint32_t i = 0; i < 2000; ++i) live.push_back({i, randomBox()});
+  grid.Rebuild(live, refused);
+  ASSERT_TRUE(refused.empty());
+  uint32_t next = 2000;
+  std::vector<uint32_t> got;
+  for (int round = 0; round < 300; ++round) {
+    // Edits between queries: removals leave slack, inserts move full runs.
+    for (int k = 0; k < 10; ++k) {
+      const size_t victim = size_t(rng() % live.size());
+      ASSERT_TRUE(grid.Remove(live[victim].item, live[victim].bounds));
+      live[victim] = live.back();
+      live.pop_back();
+      live.push_back({next++, randomBox()});
+      ASSERT_TRUE(grid.Insert(live.back().item, live.back().bounds));
+    }
+    if (round % 50 == 49) grid.Compact();
+    const Aabb query = randomBox();
+    got.clear();
+    grid.Gather(query, got);
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, Expected(live, query)) << "round " << round;  // equal sorted lists: no repeats
+  }
+  EXPECT_GE(grid.EntryCount(), live.size());
+  grid.Compact();
+  EXPECT_EQ(grid.Slack(), 0u);
+
+  // A query larger than the occupied grid walks the table instead: same answer.
+  got.clear();
+  grid.Gather({Vector3(-1000), Vector3(1000)}, got);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, Expected(live, {Vector3(-1000), Vector3(1000)}));
+  EXPECT_EQ(got.size(), live.size());
+
+  // Removing what is not there is reported.
+  EXPECT_FALSE(grid.Remove(next + 5, live[0].bounds));
+}
+
+TEST(SpatialGridTest, RefusesItemsCoveringTooManyCells) {
+  SpatialGrid grid(kCell);
+  const Aabb big{Vector3(0), Vector3(10)};
+  EXPECT_FALSE(grid.Fits(big));
+  EXPECT_FALSE(grid.Insert(7, big));
+  EXPECT_EQ(grid.EntryCount(), 0u);
+  std::vector<uint32_t> refused;
+  const SpatialGrid::Item items[] = {{1, {Vector3(0), Vector3(0.1f)}}, {2, big}};
+  grid.Rebuild(items, refused);
+  EXPECT_EQ(refused, std::vector<uint32_t>{2});
+  EXPECT_EQ(grid.EntryCount(), 1u);
+}
+
+}  // namespace
+}  // namespace platform::physics
