@@ -24,7 +24,8 @@ class Entity final : public platform::Component {
   template <class T>
   T& GetComponent() const {
     for (const Held& h : _componentsSorted)
-      if (T* t = dynamic_cast<T*>(h.component.Get())) return *t;
+      if (EntityComponent* c = h.component.Get())
+        if (T* t = platform::ComponentAs<T>(c)) return *t;
     ThrowMissing(platform::DottedTypeName(typeid(T)));
   }
 

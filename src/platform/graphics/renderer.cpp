@@ -1,6 +1,7 @@
 #include "platform/graphics/renderer.h"
 
 #include "platform/graphics/mesh_library.h"
+#include "platform/graphics/render_registry.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 
@@ -14,6 +15,29 @@ std::shared_ptr<const Mesh> MeshFilter::GetMesh() const {
   if (mesh_ || meshName.empty()) return mesh_;
   if (Runtime* rt = GetRuntime()) mesh_ = rt->Service<MeshLibrary>().Find(meshName);
   return mesh_;
+}
+
+MeshRenderer::~MeshRenderer() {
+  // Released without OnDisabled (a runtime torn down mid-frame): never leave a dangling member.
+  if (renderSlot_.registry) renderSlot_.registry->Leave(*this);
+}
+
+void MeshRenderer::SetMaterials(std::vector<Material> materials) {
+  materials_ = std::move(materials);
+  if (renderSlot_.registry) renderSlot_.registry->MaterialsChanged(*this);
+}
+
+void MeshRenderer::OnEnabled() {
+  // Only a drawing front end makes the registry; headless runs keep no render state.
+  if (RenderRegistry* registry = GetRuntime()->FindService<RenderRegistry>()) registry->Join(*this);
+}
+
+void MeshRenderer::OnDisabled() {
+  if (renderSlot_.registry) renderSlot_.registry->Leave(*this);
+}
+
+void MeshRenderer::OnTransformChanged() {
+  if (renderSlot_.registry && !renderSlot_.queued) renderSlot_.registry->MarkChanged(*this);
 }
 
 const Material& MeshRenderer::MainMaterial() const {
@@ -32,6 +56,8 @@ void ParticleSystem::Play() {
   lastPlayTime_ = rt ? rt->Time().time : 0.0;
   lastPosition_ = GetTransform().Position();
   lastRotation_ = GetTransform().Rotation();
+  if (rt)
+    if (RenderRegistry* registry = rt->FindService<RenderRegistry>()) registry->BurstPlayed(*this);
 }
 
 bool ParticleSystem::IsPlaying() const {

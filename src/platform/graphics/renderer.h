@@ -4,9 +4,11 @@
 /// Materials are values owned by each renderer, so every renderer has copies of its own:
 /// changing one player's colour never changes another's.
 
+#include "platform/graphics/render_slot.h"
 #include "platform/math/math.h"
 #include "platform/mesh/mesh.h"
 #include "platform/scene/component.h"
+#include "platform/scene/scene_object.h"
 
 #include <memory>
 #include <string>
@@ -46,20 +48,33 @@ class MeshFilter : public Component {
 
 /// Draws its object's `MeshFilter` mesh with its materials (one per sub-mesh; the first
 /// is used for single meshes).
-class MeshRenderer : public Component {
+///
+/// While live it is a member of its runtime's `RenderRegistry` (when a front end made
+/// one): it joins when enabled, leaves when disabled or freed, and reports its moves and
+/// material changes there (render_registry.h).
+class MeshRenderer : public Component, public TransformListener {
  public:
+  MeshRenderer() = default;
+  MeshRenderer(const MeshRenderer&) = default;
+  ~MeshRenderer() override;
+
   /// Copies of this renderer's materials.
   std::vector<Material> Materials() const { return materials_; }
   /// Gives the renderer its materials.
-  void SetMaterials(std::vector<Material> materials) { materials_ = std::move(materials); }
+  void SetMaterials(std::vector<Material> materials);
   const Material& MainMaterial() const;
 
   bool castShadows = true;
 
+  void OnEnabled() override;
+  void OnDisabled() override;
+  void OnTransformChanged() override;
   void VisitFields(FieldVisitor& v) override;
 
  private:
+  friend class RenderRegistry;
   std::vector<Material> materials_{Material{}};
+  RenderSlot renderSlot_;
 };
 
 /// A burst of particles, played on demand and drawn by the front end from the moment it

@@ -17,9 +17,10 @@ SHEARBALL_COMPONENT(platform::MeshCollider)
 
 namespace {
 uint64_t Pack(ObjectId id) { return (static_cast<uint64_t>(id.index) << 32) | id.generation; }
+// Every body's user value is the id of its collider.
 Collider* Unpack(uint64_t v) {
   Object* o = detail::Resolve({static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v & 0xffffffffu)});
-  return dynamic_cast<Collider*>(o);
+  return static_cast<Collider*>(static_cast<Component*>(o));
 }
 // A collider that moves in this many different physics steps becomes a moving body.
 constexpr int kStepsBeforeMoving = 2;

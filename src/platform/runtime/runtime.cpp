@@ -138,10 +138,18 @@ void Runtime::CreateMoments(SceneObject& root) {
 void Runtime::OnActivationChanged(SceneObject& root) { RefreshLiveness(root, !root.ActiveInHierarchy()); }
 
 void Runtime::RefreshLiveness(SceneObject& root, bool deactivating) {
-  std::vector<Ref<Component>> list;
+  // A moment may activate or deactivate other objects: each nesting level has its own
+  // reused buffer, so toggling objects during play allocates nothing.
+  if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
+  std::vector<Ref<Component>>& list = scratch_[scratchDepth_++];
+  list.clear();
   root.ForEachInTree([&](SceneObject& o) {
     for (auto& c : o.components_) list.emplace_back(c.get());
   });
+  struct Unwind {
+    size_t& depth;
+    ~Unwind() { --depth; }
+  } unwind{scratchDepth_};
   for (const Ref<Component>& ref : list) {
     Component* c = ref.Get();
     if (!c) continue;

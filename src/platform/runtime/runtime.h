@@ -235,6 +235,8 @@ class Runtime {
   int walking_[kFrameHookCount] = {0, 0, 0};
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> starting_;
+  std::vector<std::vector<Ref<Component>>> scratch_;
+  size_t scratchDepth_ = 0;
   std::vector<SceneObject*> destroyedObjects_;
   std::vector<Component*> destroyedComponents_;
   std::unordered_map<const ComponentType*, std::vector<Ref<Component>>> byType_;

@@ -205,6 +205,18 @@ const ComponentType& ComponentTypeOf() {
 #define SHEARBALL_CAT_INNER(a, b) a##b
 #define SHEARBALL_CAT(a, b) SHEARBALL_CAT_INNER(a, b)
 
+/// `c` as a T (T or derived from it), or null. The exact type is recognised by its
+/// registration without a dynamic cast: look-ups run every frame.
+template <class T>
+T* ComponentAs(Component* c) {
+  if constexpr (std::is_final_v<T>) {
+    return &c->Type() == &ComponentTypeOf<T>() ? static_cast<T*>(c) : nullptr;
+  } else {
+    if (&c->Type() == &ComponentTypeOf<T>()) return static_cast<T*>(c);
+    return dynamic_cast<T*>(c);
+  }
+}
+
 /// Every registered component type, by name; null when none has that name.
 const ComponentType* FindComponentType(std::string_view name);
 

@@ -75,8 +75,9 @@ class ObjectTable {
 };
 
 ObjectTable& Table() {
-  thread_local ObjectTable table;
-  return table;
+  // Never destroyed: objects with static storage may outlive the thread's other locals.
+  thread_local ObjectTable* table = new ObjectTable;
+  return *table;
 }
 
 }  // namespace

@@ -154,7 +154,7 @@ class SceneObject final : public Object {
   T* GetComponent() const {
     for (const auto& c : components_) {
       if (c->IsDestroyed()) continue;
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+      if (auto* t = ComponentAs<T>(c.get())) return t;
     }
     return nullptr;
   }

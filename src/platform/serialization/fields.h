@@ -10,7 +10,9 @@
 ///     }
 ///
 /// Loading, saving and template instantiation are visitors over that list, so adding a
-/// component type never touches them. A visitor may read the fields (saving), write them
+/// component type never touches them. References are `Ref<T>` (objects, components, template
+/// roots) and `AssetRef<T>` (shared data assets, data_asset.h); file formats are described
+/// in docs/content-format.md. A visitor may read the fields (saving), write them
 /// (loading) or rewrite references (instantiation).
 
 #include "platform/math/math.h"

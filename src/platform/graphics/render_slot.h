@@ -1,0 +1,26 @@
+#pragma once
+/// Where a mesh renderer sits in its runtime's render registry (render_registry.h).
+/// Kept by the renderer, written only by the registry.
+
+#include <cstdint>
+
+namespace platform {
+
+class RenderBatch;
+class RenderRegistry;
+
+struct RenderSlot {
+  RenderSlot() = default;
+  /// A copied renderer (an instantiated template) starts outside every registry; it joins
+  /// when it is enabled.
+  RenderSlot(const RenderSlot&) {}
+  RenderSlot& operator=(const RenderSlot&) { return *this; }
+
+  RenderRegistry* registry = nullptr;  ///< null while the renderer is not drawn
+  RenderBatch* batch = nullptr;
+  uint32_t index = 0;     ///< instance index in the batch
+  bool queued = false;    ///< waiting in the registry's changed list
+  bool animated = false;  ///< posed by an animator above it every frame
+};
+
+}  // namespace platform

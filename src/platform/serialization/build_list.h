@@ -1,0 +1,40 @@
+#pragma once
+/// The scene build list: the game's scenes by name, in build order, each with its file.
+///
+///     {
+///       "format": "shearball-build-list",
+///       "version": 1,
+///       "scenes": [
+///         {"name": "Preloader", "file": "scenes/preloader.json"},
+///         {"name": "Level 1", "file": "scenes/level_1.json"}
+///       ]
+///     }
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/runtime.h"
+#include "platform/serialization/content_library.h"
+
+namespace platform {
+
+struct BuildListEntry {
+  std::string name;  ///< the scene's name (what `Runtime::LoadScene` takes)
+  std::string file;  ///< its scene file, relative to the content root (normalized)
+};
+
+/// The default build list file, relative to the content root.
+inline constexpr std::string_view kBuildListFile = "build_list.json";
+
+/// Reads and checks a build list: names unique and not empty, every file a safe content
+/// path that exists. Throws `ContentError` naming the file and the entry.
+std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_view path = kBuildListFile);
+
+/// Reads the build list and registers its scenes in `runtime.Catalog()`, in list order, each
+/// with a builder that loads its file. A name the catalog already has keeps its build index
+/// and gets the file's builder. Nothing is registered when the list has a problem. Returns
+/// the entries.
+std::vector<BuildListEntry> RegisterBuildList(Runtime& runtime, std::string_view path = kBuildListFile);
+
+}  // namespace platform
