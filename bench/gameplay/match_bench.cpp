@@ -12,16 +12,21 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
 
 using GameCore::MatchConfig;
 
-MatchConfig EightPlayers(int hair) {
+// The game's hair density (units per square unit of surface): a bigger match is a bigger
+// planet, so the hair a blade meets per second stays the same.
+constexpr float kDensity = 7.2f;
+
+MatchConfig EightPlayers(int hair, bool sameDensity = true) {
   MatchConfig c;
   c.hairCount = hair;
-  c.surfaceRadius = 12.0f;
+  c.surfaceRadius = sameDensity ? std::sqrt(static_cast<float>(hair) / (4.0f * 3.14159265f * kDensity)) : 12.0f;
   c.players.clear();
   c.players.push_back({"You", platform::Color::White(), true, 4.0f});
   for (int i = 1; i < 8; ++i) c.players.push_back({"Rival " + std::to_string(i), platform::Color::White(), false, 4.0f});
@@ -59,9 +64,11 @@ struct Match {
 void Quiet() { platform::log::SetConsoleLevel(platform::log::Level::Warning); }
 
 // Frame cost of a running match (8 players, the clock and the board, physics).
+// range(1): 1 = the game's density on a planet sized to the hair, 0 = one planet for all
+// counts (denser hair: more cuts per frame).
 void BM_MatchFrame(benchmark::State& state) {
   Quiet();
-  Match m(EightPlayers(static_cast<int>(state.range(0))));
+  Match m(EightPlayers(static_cast<int>(state.range(0)), state.range(1) != 0));
   m.Start();
   int frames = 0;
   for (auto _ : state) {
@@ -77,7 +84,10 @@ void BM_MatchFrame(benchmark::State& state) {
   state.counters["hair_units"] = GameCore::HairSiteCount(static_cast<int>(state.range(0)));
   state.counters["frame_hooks"] = static_cast<double>(m.runtime->FrameHookCount(platform::FrameHook::Update));
 }
-BENCHMARK(BM_MatchFrame)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchFrame)
+    ->ArgsProduct({{10000, 50000, 200000}, {1, 0}})
+    ->ArgNames({"hair", "same_density"})
+    ->Unit(benchmark::kMicrosecond);
 
 // One player's surface ray: 5 units towards the surface, ground layer only, hair present.
 void BM_SurfaceRaycast(benchmark::State& state) {
@@ -99,13 +109,26 @@ void BM_SurfaceRaycast(benchmark::State& state) {
 }
 BENCHMARK(BM_SurfaceRaycast)->Arg(10000)->Arg(200000);
 
-// Physics steps of a running match (8 moving blades among the hair triggers).
+// One physics step of a running match: the 8 blades move a step along the surface, then
+// the collision update finds the hair they entered and the cuts are handled.
 void BM_PhysicsStep(benchmark::State& state) {
   Quiet();
   Match m(EightPlayers(static_cast<int>(state.range(0))));
   m.Start();
   auto& physics = m.runtime->Service<platform::PhysicsService>();
-  for (auto _ : state) physics.CollisionStep(*m.runtime, 0.02f);
+  std::vector<platform::Transform*> blades;
+  for (auto& p : m.built.players) blades.push_back(p->GetTransform().Find("Model/Blade"));
+  const float r = m.config.surfaceRadius;
+  float angle = 0.0f;
+  for (auto _ : state) {
+    angle += 0.08f / r;  // 4 units per second at 50 steps per second
+    for (size_t i = 0; i < blades.size(); ++i) {
+      const float lat = -1.2f + 0.3f * static_cast<float>(i);
+      blades[i]->SetPosition(r * platform::Vector3(std::cos(lat) * std::sin(angle + i), std::sin(lat),
+                                                   std::cos(lat) * std::cos(angle + i)));
+    }
+    physics.CollisionStep(*m.runtime, 0.02f);
+  }
 }
 BENCHMARK(BM_PhysicsStep)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMicrosecond);
 
