@@ -26,7 +26,7 @@ constexpr float kDensity = 7.2f;
 MatchConfig EightPlayers(int hair, bool sameDensity = true) {
   MatchConfig c;
   c.hairCount = hair;
-  c.surfaceRadius = sameDensity ? std::sqrt(static_cast<float>(hair) / (4.0f * 3.14159265f * kDensity)) : 12.0f;
+  c.surface.radius = sameDensity ? std::sqrt(static_cast<float>(hair) / (4.0f * 3.14159265f * kDensity)) : 12.0f;
   c.players.clear();
   c.players.push_back({"You", platform::Color::White(), true, 4.0f});
   for (int i = 1; i < 8; ++i) c.players.push_back({"Rival " + std::to_string(i), platform::Color::White(), false, 4.0f});
@@ -118,7 +118,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   auto& physics = m.runtime->Service<platform::PhysicsService>();
   std::vector<platform::Transform*> blades;
   for (auto& p : m.built.players) blades.push_back(p->GetTransform().Find("Model/Blade"));
-  const float r = m.config.surfaceRadius;
+  const float r = m.config.surface.radius;
   float angle = 0.0f;
   for (auto _ : state) {
     angle += 0.08f / r;  // 4 units per second at 50 steps per second

@@ -34,7 +34,7 @@ Outcome Play(uint64_t seed) {
   };
   MatchConfig config;
   config.hairCount = 2000;
-  config.surfaceRadius = 6.0f;
+  config.surface.radius = 6.0f;
   MatchTemplates templates = MatchTemplates::Make(config);
   BuiltMatch built;
   runtime.Catalog().Add("Match", [&](platform::Scene& s) { built = BuildMatch(s, config, templates); });

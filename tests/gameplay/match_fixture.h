@@ -24,8 +24,8 @@ class MatchTest : public RuntimeTest {
       services_->AddComponent<Templates::Observer>();
       services_->AddComponent<Templates::DelayHandler>();
       GameCore::MatchConfig config;
-      config.surfaceRadius = kRadius;
-      config.surfaceDetail = 24;
+      config.surface.radius = kRadius;
+      config.surface.detail = 24;
       runtime_.Service<platform::MeshLibrary>().Add("surface", GameCore::MakeSurfaceMesh(config));
       surface_ = &s.CreateObject("Surface");
       surface_->SetLayer(3);

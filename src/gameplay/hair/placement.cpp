@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "platform/runtime/runtime.h"
+#include "platform/serialization/content_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +54,7 @@ void HairsGenerate::OnGenerate() {
   const Vector3 s = mt.LocalScale();
   const platform::Quaternion r = mt.Rotation();
   const Vector3 t = mt.Position();
+  platform::ContentLibrary* library = rt.FindService<platform::ContentLibrary>();
   int step = std::max(1, static_cast<int>(n / _count));
   int index = 0;
   for (int i = 0; index < n && static_cast<float>(i) < _count; ++i) {
@@ -61,6 +63,8 @@ void HairsGenerate::OnGenerate() {
       step = 0;
     }
     platform::SceneObject& unit = rt.Instantiate(*_hairTemplate, &GetTransform());
+    // Copies of a content template are remembered, so a saved scene stores them as rows.
+    if (library && library->TemplatePathOf(*_hairTemplate)) library->RememberInstance(unit, *_hairTemplate);
     unit.GetTransform().SetPosition(t + r * (s * vertices[static_cast<size_t>(index)]));
     if (_randomPosRad != 0.0f) {
       const platform::Vector2 c = rt.GetRandom().InsideUnitCircle();

@@ -14,7 +14,6 @@
 #include "gameplay/player/score_visuals.h"
 #include "platform/graphics/animator.h"
 #include "platform/graphics/camera.h"
-#include "platform/graphics/mesh_library.h"
 #include "platform/graphics/renderer.h"
 #include "platform/mesh/procedural.h"
 #include "platform/physics/colliders.h"
@@ -26,14 +25,22 @@
 #include "platform/ui/text.h"
 
 #include <cmath>
+#include <limits>
 
 namespace GameCore {
 
 using platform::Color;
 using platform::SceneObject;
+using platform::SurfaceShape;
+using platform::Vector2;
 using platform::Vector3;
+using platform::ui::RectTransform;
 using Templates::EntitySystem::Entity;
 using Templates::EntitySystem::UpdatePriorityEnum;
+
+// ---------------------------------------------------------------------------
+// [SECTION] Configuration
+// ---------------------------------------------------------------------------
 
 std::vector<PlayerSpec> MatchConfig::DefaultPlayers() {
   return {
@@ -44,51 +51,105 @@ std::vector<PlayerSpec> MatchConfig::DefaultPlayers() {
   };
 }
 
-int HairSiteDetail(int hairCount) {
-  const double d = std::sqrt(std::max(0.0, (hairCount - 2) / 10.0));
-  return std::max(1, static_cast<int>(std::lround(d)));
+MatchConfig MatchConfig::Sphere(float radius, int hairCount) {
+  MatchConfig c;
+  c.surface.shape = SurfaceShape::Sphere;
+  c.surface.radius = radius;
+  c.hairCount = hairCount;
+  return c;
 }
 
-int HairSiteCount(int hairCount) {
-  const int d = HairSiteDetail(hairCount);
-  return 10 * d * d + 2;
-}
-
-std::shared_ptr<const platform::Mesh> MakeSurfaceMesh(const MatchConfig& config) {
-  platform::meshes::SphereParams p;
-  p.radius = config.surfaceRadius;
-  p.detail = config.surfaceDetail;
-  return std::make_shared<const platform::Mesh>(platform::meshes::Sphere(p));
-}
-
-std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius) {
-  auto unit = std::make_unique<SceneObject>("HairUnit");
-  auto& collider = unit->AddComponent<platform::SphereCollider>();
-  collider.isTrigger = true;
-  collider.radius = triggerRadius;
-  auto& effect = unit->AddComponent<platform::ParticleSystem>();
-  effect.color = Color::FromBytes(250, 230, 190);
-  unit->AddComponent<Hairs::HairData>();
-  unit->AddComponent<Hairs::HairTrigger>();
-  auto& slice = unit->AddComponent<Hairs::HairSlice>();
-  unit->AddComponent<Hairs::HairPositioning>();
-  unit->AddComponent<Entity>();
-
-  // The unit is its own strand: a cut hides the whole unit (its trigger leaves the
-  // physics world with it), while the burst, once played, flies on.
-  platform::Material hair;
-  hair.shader = "hair";
-  hair.color = Color::FromBytes(92, 60, 40);
-  unit->AddComponent<platform::MeshFilter>().meshName = "strand";
-  unit->AddComponent<platform::MeshRenderer>().SetMaterials({hair});
-  slice._hairs = {platform::Ref<SceneObject>(unit.get())};
-  slice._sliceEffect = &effect;
-  return unit;
+void SurfaceSpec::ApplyTo(platform::ProceduralMesh& m) const {
+  m.shape = shape;
+  m.radius = radius;
+  m.radii = radii;
+  m.size = size;
+  m.cornerRadius = cornerRadius;
+  m.cylinderHeight = cylinderHeight;
+  m.majorRadius = majorRadius;
+  m.minorRadius = minorRadius;
+  m.amplitude = amplitude;
+  m.frequency = frequency;
+  m.seed = seed;
+  m.detail = detail;
 }
 
 namespace {
-using platform::Vector2;
-using platform::ui::RectTransform;
+size_t VertexCount(const SurfaceSpec& s) {
+  namespace m = platform::meshes;
+  switch (s.shape) {
+    case SurfaceShape::Sphere: return m::Counts(m::SphereParams{s.radius, s.detail}).vertices;
+    case SurfaceShape::Ellipsoid: return m::Counts(m::EllipsoidParams{s.radii, s.detail}).vertices;
+    case SurfaceShape::Blob:
+      return m::Counts(m::BlobParams{s.radius, s.amplitude, s.frequency, static_cast<uint64_t>(s.seed), s.detail})
+          .vertices;
+    case SurfaceShape::RoundedBox: return m::Counts(m::RoundedBoxParams{s.size, s.cornerRadius, s.detail}).vertices;
+    case SurfaceShape::Capsule: return m::Counts(m::CapsuleParams{s.radius, s.cylinderHeight, s.detail}).vertices;
+    case SurfaceShape::Torus: return m::Counts(m::TorusParams{s.majorRadius, s.minorRadius, s.detail}).vertices;
+  }
+  return 0;
+}
+}  // namespace
+
+SurfaceSpec HairSites(const SurfaceSpec& surface, int hairCount) {
+  // Vertex counts grow with the square of the detail: step until the nearest is passed.
+  SurfaceSpec sites = surface;
+  const bool geodesic = surface.shape == SurfaceShape::Sphere || surface.shape == SurfaceShape::Ellipsoid ||
+                        surface.shape == SurfaceShape::Blob;
+  int best = geodesic ? 1 : 2;
+  double bestError = std::numeric_limits<double>::max();
+  for (int d = best; d <= 1024; ++d) {
+    sites.detail = d;
+    const double error = std::fabs(static_cast<double>(VertexCount(sites)) - hairCount);
+    if (error < bestError) {
+      bestError = error;
+      best = d;
+    } else if (static_cast<double>(VertexCount(sites)) > hairCount) {
+      break;
+    }
+  }
+  sites.detail = best;
+  return sites;
+}
+
+int HairSiteCount(const SurfaceSpec& surface, int hairCount) {
+  return static_cast<int>(VertexCount(HairSites(surface, hairCount)));
+}
+
+int HairSiteDetail(int hairCount) {
+  SurfaceSpec sphere;
+  return HairSites(sphere, hairCount).detail;
+}
+
+int HairSiteCount(int hairCount) {
+  SurfaceSpec sphere;
+  return HairSiteCount(sphere, hairCount);
+}
+
+std::shared_ptr<const platform::Mesh> MakeSurfaceMesh(const MatchConfig& config) {
+  namespace m = platform::meshes;
+  const SurfaceSpec& s = config.surface;
+  switch (s.shape) {
+    case SurfaceShape::Sphere: return std::make_shared<const platform::Mesh>(m::Sphere({s.radius, s.detail}));
+    case SurfaceShape::Ellipsoid: return std::make_shared<const platform::Mesh>(m::Ellipsoid({s.radii, s.detail}));
+    case SurfaceShape::Blob:
+      return std::make_shared<const platform::Mesh>(
+          m::Blob({s.radius, s.amplitude, s.frequency, static_cast<uint64_t>(s.seed), s.detail}));
+    case SurfaceShape::RoundedBox:
+      return std::make_shared<const platform::Mesh>(m::RoundedBox({s.size, s.cornerRadius, s.detail}));
+    case SurfaceShape::Capsule:
+      return std::make_shared<const platform::Mesh>(m::Capsule({s.radius, s.cylinderHeight, s.detail}));
+    case SurfaceShape::Torus:
+      return std::make_shared<const platform::Mesh>(m::Torus({s.majorRadius, s.minorRadius, s.detail}));
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// [SECTION] Templates
+// ---------------------------------------------------------------------------
+
+namespace {
 
 RectTransform& Rect(SceneObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size) {
   auto* rt = o.GetComponent<RectTransform>();
@@ -107,7 +168,35 @@ platform::ui::Text& Label(SceneObject& o, float size, Color color) {
   text.bold = true;
   return text;
 }
+
 }  // namespace
+
+std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius) {
+  auto unit = std::make_unique<SceneObject>("HairUnit");
+  auto& collider = unit->AddComponent<platform::SphereCollider>();
+  collider.isTrigger = true;
+  collider.radius = triggerRadius;
+  auto& effect = unit->AddComponent<platform::ParticleSystem>();
+  effect.color = Color::FromBytes(250, 230, 190);
+  unit->AddComponent<Hairs::HairData>();
+  unit->AddComponent<Hairs::HairTrigger>();
+  auto& slice = unit->AddComponent<Hairs::HairSlice>();
+  unit->AddComponent<Hairs::HairPositioning>();
+  unit->AddComponent<Entity>();
+  // Snaps the unit onto the surface while a level is authored; gone on the first frame of play.
+  unit->AddComponent<Hairs::HairGroupPositioning>();
+
+  // The unit is its own strand: a cut hides the whole unit (its trigger leaves the
+  // physics world with it), while the burst, once played, flies on.
+  platform::Material hair;
+  hair.shader = "hair";
+  hair.color = Color::FromBytes(92, 60, 40);
+  unit->AddComponent<platform::MeshFilter>().meshName = "strand";
+  unit->AddComponent<platform::MeshRenderer>().SetMaterials({hair});
+  slice._hairs = {platform::Ref<SceneObject>(unit.get())};
+  slice._sliceEffect = &effect;
+  return unit;
+}
 
 std::unique_ptr<SceneObject> MakeScoreRowTemplate() {
   auto row = std::make_unique<SceneObject>("ScoreRow");
@@ -135,22 +224,30 @@ std::unique_ptr<SceneObject> MakeScoreRowTemplate() {
 
 MatchTemplates MatchTemplates::Make(const MatchConfig& config) {
   MatchTemplates t;
-  t.hair = MakeHairTemplate(config.hairRadius);
-  t.scoreRow = MakeScoreRowTemplate();
+  t.ownedHair = MakeHairTemplate(config.hairRadius);
+  t.ownedScoreRow = MakeScoreRowTemplate();
+  t.hair = t.ownedHair.get();
+  t.scoreRow = t.ownedScoreRow.get();
   return t;
 }
+
+// ---------------------------------------------------------------------------
+// [SECTION] Players
+// ---------------------------------------------------------------------------
 
 Entity& BuildPlayer(platform::Scene& scene, const PlayerSpec& spec, SceneObject& center, const Vector3& position,
                     float bladeRadius) {
   SceneObject& root = scene.CreateObject(spec.name);
   root.GetTransform().SetPosition(position);
-  const Vector3 up = platform::Normalized(position - center.GetTransform().Position());
+  Vector3 up = platform::Normalized(position - center.GetTransform().Position());
+  if (platform::IsZero(up)) up = platform::vec::Up;
   root.GetTransform().SetRotation(platform::LookRotation(platform::Cross(up, platform::vec::Left), up));
 
   SceneObject& model = scene.CreateObject("Model", &root.GetTransform());
   model.AddComponent<platform::MeshFilter>().meshName = "player";
   auto& renderer = model.AddComponent<platform::MeshRenderer>();
   auto& animator = model.AddComponent<platform::Animator>();
+  animator.parameterNames = {"MoveSpeed"};
   auto& rotate = model.AddComponent<Player::PlayerRotate>();
   rotate.Set(&model, 8.0f);
 
@@ -190,32 +287,66 @@ Entity& BuildPlayer(platform::Scene& scene, const PlayerSpec& spec, SceneObject&
   return entity;
 }
 
+bool AttachAutopilot(platform::Scene& scene, int skill) {
+  bool attached = false;
+  scene.ForEachObject([&](SceneObject& o) {
+    if (attached || o.IsDestroyed()) return;
+    auto* source = o.GetComponent<Player::InputJoystick>();
+    if (!source || !source->Joystick()) return;
+    auto& pilot = o.AddComponent<Autopilot>();
+    pilot.joystick = source->Joystick();
+    pilot.body = &o;
+    pilot.sampleSize = skill;
+    attached = true;
+  });
+  return attached;
+}
+
+namespace {
+// The mesh vertex farthest out in `direction`: a point on the surface whatever its shape.
+Vector3 SurfacePointToward(const platform::Mesh& mesh, const Vector3& direction) {
+  Vector3 best = direction;
+  float bestDot = -std::numeric_limits<float>::max();
+  for (const Vector3& v : mesh.positions) {
+    const float d = glm::dot(platform::Normalized(v), direction);
+    if (d > bestDot) {
+      bestDot = d;
+      best = v;
+    }
+  }
+  return best;
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// [SECTION] The match
+// ---------------------------------------------------------------------------
+
 BuiltMatch BuildMatch(platform::Scene& scene, const MatchConfig& config, const MatchTemplates& templates) {
-  platform::Runtime& rt = scene.GetRuntime();
   BuiltMatch built;
 
   SceneObject& services = scene.CreateObject("Services");
   services.AddComponent<Templates::Observer>();
   services.AddComponent<Templates::DelayHandler>();
 
-  auto mesh = MakeSurfaceMesh(config);
-  rt.Service<platform::MeshLibrary>().Add("surface", mesh);
   SceneObject& surface = scene.CreateObject("Surface");
   surface.SetLayer(3);
-  surface.AddComponent<platform::MeshFilter>().meshName = "surface";
+  surface.AddComponent<platform::MeshFilter>();
+  auto& shape = surface.AddComponent<platform::ProceduralMesh>();
+  config.surface.ApplyTo(shape);
   platform::Material ground;
   ground.color = Color::FromBytes(244, 170, 150);
   surface.AddComponent<platform::MeshRenderer>().SetMaterials({ground});
   surface.AddComponent<platform::MeshCollider>();
   built.surface = &surface;
+  const std::shared_ptr<const platform::Mesh> mesh = shape.Build();
 
-  // Players spread around the equator, each facing along the surface.
+  // Players spread around the middle of the surface, each facing along it.
   GameManager& manager = services.AddComponent<GameManager>();
-  const float r = config.surfaceRadius;
   const size_t count = config.players.size();
   for (size_t i = 0; i < count; ++i) {
     const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
-    const Vector3 at(std::sin(angle) * r, 0.0f, std::cos(angle) * r);
+    const Vector3 at = SurfacePointToward(*mesh, {std::sin(angle), 0.0f, std::cos(angle)});
     Entity& e = BuildPlayer(scene, config.players[i], surface, at, config.bladeRadius);
     built.players.emplace_back(&e);
     PlayerData data;
@@ -226,30 +357,39 @@ BuiltMatch BuildMatch(platform::Scene& scene, const MatchConfig& config, const M
     manager._playersDatas.push_back(data);
   }
 
-  // Hair over the vertices of a placement sphere as dense as the units asked for, by the
-  // authoring tool itself; each unit snaps onto the surface when the match starts.
-  platform::meshes::SphereParams sites;
-  sites.radius = config.surfaceRadius;
-  sites.detail = HairSiteDetail(config.hairCount);
+  // Hair sites: the surface's shape at a detail whose vertices are as many as the units.
   SceneObject& siteHolder = scene.CreateObject("HairSites");
-  siteHolder.AddComponent<platform::MeshFilter>().SetMesh(
-      std::make_shared<const platform::Mesh>(platform::meshes::Sphere(sites)));
+  siteHolder.AddComponent<platform::MeshFilter>();
+  const SurfaceSpec sites = HairSites(config.surface, config.hairCount);
+  sites.ApplyTo(siteHolder.AddComponent<platform::ProceduralMesh>());
   SceneObject& hairs = scene.CreateObject("Hairs");
   auto& generator = hairs.AddComponent<Hairs::HairsGenerate>();
   generator._meshFilter = siteHolder.GetComponent<platform::MeshFilter>();
-  generator._hairTemplate = templates.hair.get();
-  generator._count = static_cast<float>(HairSiteCount(config.hairCount));
-  generator.OnGenerate();
+  generator._hairTemplate = const_cast<SceneObject*>(templates.hair);
+  generator._count = static_cast<float>(HairSiteCount(config.surface, config.hairCount));
   built.hairs = &hairs;
+  if (config.generateHair) {
+    // The site mesh is given now: the build runs before any moment (and so before the
+    // ProceduralMesh of the sites fills its filter).
+    siteHolder.GetComponent<platform::MeshFilter>()->SetMesh(
+        siteHolder.GetComponent<platform::ProceduralMesh>()->Build());
+    generator.OnGenerate();
+  }
 
-  SceneObject& camera = scene.CreateObject("Main Camera");
+  // The camera rides with the human, above and behind, and keeps turning towards it.
+  SceneObject* human = nullptr;
+  for (size_t i = 0; i < count; ++i)
+    if (config.players[i].human) human = &built.players[i]->GetSceneObject();
+  SceneObject& camera = scene.CreateObject("Main Camera", human ? &human->GetTransform() : nullptr);
   camera.SetTag(platform::Camera::kMainCameraTag);
   camera.AddComponent<platform::Camera>();
-  if (!built.players.empty()) {
-    const Vector3 humanAt = built.players.front()->GetTransform().Position();
-    camera.GetTransform().SetPosition(humanAt * 2.2f + Vector3(0.0f, r * 0.6f, 0.0f));
+  camera.GetTransform().SetLocalPosition(config.cameraOffset);
+  if (human) {
     auto& follow = camera.AddComponent<TargetCam>();
-    follow.SetTarget(&built.players.front()->GetSceneObject());
+    follow.SetTarget(human);
+    const platform::Transform& t = human->GetTransform();
+    camera.GetTransform().SetRotation(
+        platform::LookRotation(t.Position() - camera.GetTransform().Position(), t.Up()));
   }
   built.camera = &camera;
 
@@ -273,19 +413,12 @@ BuiltMatch BuildMatch(platform::Scene& scene, const MatchConfig& config, const M
   SceneObject& board = scene.CreateObject("ScorePanel", &canvasObject.GetTransform());
   Rect(board, {0, 1}, {0, 1}, {0, 1}, {30, -150}, {400, 400});
   auto& panel = board.AddComponent<UI::ScorePanel>();
-  panel._rowTemplate = templates.scoreRow.get();
+  panel._rowTemplate = const_cast<SceneObject*>(templates.scoreRow);
 
-  for (size_t i = 0; i < count; ++i) {
-    if (!config.players[i].human) continue;
-    Entity& human = *built.players[i];
-    if (auto* source = human.GetSceneObject().GetComponent<Player::InputJoystick>()) source->SetJoystick(&stick);
-    if (config.autopilot) {
-      auto& pilot = human.GetSceneObject().AddComponent<Autopilot>();
-      pilot.joystick = &stick;
-      pilot.body = &human.GetSceneObject();
-      pilot.sampleSize = config.autopilotSkill;
-    }
-  }
+  for (size_t i = 0; i < count; ++i)
+    if (auto* source = built.players[i]->GetSceneObject().GetComponent<Player::InputJoystick>())
+      source->SetJoystick(&stick);
+  if (config.autopilot) AttachAutopilot(scene, config.autopilotSkill);
   return built;
 }
 

@@ -30,6 +30,7 @@ class InputJoystick : public Templates::EntitySystem::EntityComponent {
   void VisitFields(platform::FieldVisitor& v) override;
 
   void SetJoystick(platform::ui::Joystick* joystick);
+  platform::ui::Joystick* Joystick() const;
 
  private:
   platform::Ref<platform::ui::Joystick> _joystick;

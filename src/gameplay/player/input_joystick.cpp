@@ -8,6 +8,8 @@ SHEARBALL_COMPONENT(GameCore::Player::InputJoystick)
 
 void InputJoystick::SetJoystick(platform::ui::Joystick* joystick) { _joystick = joystick; }
 
+platform::ui::Joystick* InputJoystick::Joystick() const { return _joystick.Get(); }
+
 void InputJoystick::SetInputData() {
   const platform::Vector2 d = _joystick->Direction();
   GetEntity()->GetComponent<InputData>().SetInput({d.x, 0.0f, d.y});

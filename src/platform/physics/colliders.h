@@ -18,6 +18,9 @@ class PhysicsService;
 
 class Collider : public Component, public TransformListener {
  public:
+  /// Ray casts work while a scene is authored (the hair placement tools snap with them).
+  static constexpr bool kRunsInAuthoring = true;
+
   /// A trigger reports contacts instead of blocking (all colliders of this game are triggers
   /// or ray targets; nothing is simulated).
   bool isTrigger = false;
