@@ -3,14 +3,15 @@
 #include "core/observer.h"
 #include "gameplay/match/game_manager.h"
 #include "gameplay/match/match_builder.h"
-#include "gameplay/match/timer_panel.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
+#include "platform/serialization/build_list.h"
+#include "platform/serialization/content_library.h"
 
 #include <fmt/format.h>
-#include <fmt/ostream.h>
 
 #include <algorithm>
+#include <limits>
 #include <ostream>
 
 namespace shearball {
@@ -19,6 +20,51 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 // Before the tap: the time a player would take to look at the level.
 constexpr float kSecondsBeforeStart = 0.5f;
+
+struct Report {
+  std::string result;  // "won", "lost" or empty when stopped early
+  int frames = 0;
+};
+
+// Plays the loaded match with the autopilot, frame by frame on virtual clocks.
+Report PlayMatch(platform::Runtime& runtime, platform::ManualWallClock& wall, int frameLimit) {
+  Report r;
+  GameCore::AttachAutopilot(*runtime.ActiveScene(), 6);
+  auto& hub = Templates::Observer::Instance();
+  hub.OnWinLevel += platform::Delegate<>::Bind(&hub, [&r] { r.result = "won"; });
+  hub.OnLoseLevel += platform::Delegate<>::Bind(&hub, [&r] { r.result = "lost"; });
+  auto tick = [&] {
+    wall.AdvanceSeconds(kFrame);
+    runtime.Tick(kFrame);
+    ++r.frames;
+  };
+  const int startFrame = static_cast<int>(kSecondsBeforeStart / kFrame);
+  while (r.frames < startFrame) tick();
+  hub.OnStartGame.Invoke();
+  const int limit = frameLimit > 0 ? frameLimit : std::numeric_limits<int>::max();
+  while (r.result.empty() && r.frames < limit) tick();
+  return r;
+}
+
+void PrintMatch(std::ostream& out, const std::string& title, const Report& r) {
+  const auto roster = GameCore::GameManager::Instance().GetPlayersDatas();
+  std::vector<const GameCore::PlayerData*> ranked;
+  for (const auto& p : roster) ranked.push_back(&p);
+  std::stable_sort(ranked.begin(), ranked.end(), [](auto* a, auto* b) { return a->GetScore() > b->GetScore(); });
+  out << title << "\n";
+  int cut = 0;
+  for (const auto* p : ranked) {
+    cut += p->GetScore();
+    out << fmt::format("  {:<10} {:>6}{}\n", p->Name(), p->GetScore(), p->IsMainPlayer() ? "   <- you" : "");
+  }
+  const double seconds = r.frames * static_cast<double>(kFrame);
+  if (r.result.empty()) {
+    out << fmt::format("Stopped after {} frames ({:.1f} s) before the result; {} units cut\n", r.frames, seconds, cut);
+  } else {
+    out << fmt::format("Result: {} after {:.1f} s; {} units cut\n", r.result, seconds - kSecondsBeforeStart, cut);
+  }
+}
+
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
@@ -27,51 +73,42 @@ int RunHeadless(const Options& options, std::ostream& out) {
   ro.seed = options.seed;
   ro.wallClock = &wall;
   platform::Runtime runtime(ro);
+  platform::ContentLibrary::Of(runtime).SetRoot(options.content);
 
-  GameCore::MatchConfig config;
-  config.hairCount = options.hair;
-  GameCore::MatchTemplates templates = GameCore::MatchTemplates::Make(config);
-  runtime.Catalog().Add("Match", [&](platform::Scene& s) { GameCore::BuildMatch(s, config, templates); });
-  runtime.LoadSceneNow("Match");
-
-  std::string result;
-  auto& hub = Templates::Observer::Instance();
-  hub.OnWinLevel += platform::Delegate<>::Bind(&hub, [&] { result = "won"; });
-  hub.OnLoseLevel += platform::Delegate<>::Bind(&hub, [&] { result = "lost"; });
-
-  auto tick = [&] {
-    wall.AdvanceSeconds(kFrame);
-    runtime.Tick(kFrame);
-  };
-  const int startFrame = static_cast<int>(kSecondsBeforeStart / kFrame);
-  int frames = 0;
-  for (; frames < startFrame; ++frames) tick();
-  hub.OnStartGame.Invoke();
-  const int limit = options.frames > 0 ? options.frames : std::numeric_limits<int>::max();
-  while (result.empty() && frames < limit) {
-    tick();
-    ++frames;
-  }
-
-  const auto roster = GameCore::GameManager::Instance().GetPlayersDatas();
-  const int units = GameCore::HairSiteCount(options.hair);
-  out << fmt::format("Shearball — one match, seed {}, {} hair units, {} players\n", runtime.GetRandom().SeedValue(),
-                     units, roster.size());
-  std::vector<const GameCore::PlayerData*> ranked;
-  for (const auto& p : roster) ranked.push_back(&p);
-  std::stable_sort(ranked.begin(), ranked.end(), [](auto* a, auto* b) { return a->GetScore() > b->GetScore(); });
-  int cut = 0;
-  for (const auto* p : ranked) {
-    cut += p->GetScore();
-    out << fmt::format("  {:<10} {:>6}{}\n", p->Name(), p->GetScore(), p->IsMainPlayer() ? "   <- you" : "");
-  }
-  const double seconds = frames * static_cast<double>(kFrame);
-  if (result.empty()) {
-    out << fmt::format("Stopped after {} frames ({:.1f} s) before the result; {} units cut\n", frames, seconds, cut);
+  if (options.hair) {
+    // A match built in code: a sphere with the asked-for hair, the default roster.
+    GameCore::MatchConfig config = GameCore::MatchConfig::Sphere(8.0f, *options.hair);
+    config.autopilot = false;
+    GameCore::MatchTemplates templates = GameCore::MatchTemplates::Make(config);
+    runtime.Catalog().Add("Sandbox", [&](platform::Scene& s) { GameCore::BuildMatch(s, config, templates); });
+    runtime.LoadSceneNow("Sandbox");
+    const Report r = PlayMatch(runtime, wall, options.frames);
+    PrintMatch(out,
+               fmt::format("Shearball — a sandbox match, seed {}, {} hair units", runtime.GetRandom().SeedValue(),
+                           GameCore::HairSiteCount(config.surface, config.hairCount)),
+               r);
     return 0;
   }
-  out << fmt::format("Result: {} after {:.1f} s of play; {} of {} units cut\n", result,
-                     runtime.Time().time - kSecondsBeforeStart, cut, units);
+
+  const auto scenes = platform::RegisterBuildList(runtime);
+  if (scenes.empty()) {
+    out << "The build list of " << options.content.string() << " lists no scene.\n";
+    return 1;
+  }
+  const std::string name = options.scene ? *options.scene : scenes.front().name;
+  if (!runtime.Catalog().Find(name)) {
+    std::string known;
+    for (const auto& e : scenes) known += (known.empty() ? "" : ", ") + e.name;
+    out << fmt::format("No scene named '{}' in the build list (scenes: {}).\n", name, known);
+    return 1;
+  }
+  runtime.LoadSceneNow(name);
+  if (!Templates::Observer::Exists() || !GameCore::GameManager::Exists()) {
+    out << fmt::format("Scene '{}' holds no match to play (see the log for why).\n", name);
+    return 1;
+  }
+  const Report r = PlayMatch(runtime, wall, options.frames);
+  PrintMatch(out, fmt::format("Shearball — {}, seed {}", name, runtime.GetRandom().SeedValue()), r);
   return 0;
 }
 

@@ -25,9 +25,11 @@ int main(int argc, char** argv) {
   CLI::App app{"Shearball: steer over a hairy planet and cut more hair than your rivals before the clock runs out."};
   app.add_flag("--headless", o.headless, "Play without a window: an autopilot steers you; results are printed");
   app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly");
-  app.add_option("--hair", o.hair, "Hair units on the planet (rounded to the nearest even covering)")
-      ->check(CLI::Range(12, 2000000))
-      ->capture_default_str();
+  app.add_option("--scene", o.scene, "Play this scene of the build list");
+  app.add_option("--hair", o.hair, "Play a match built in code with this many hair units (a sandbox)")
+      ->check(CLI::Range(12, 2000000));
+  o.content = SHEARBALL_CONTENT_DIR;
+  app.add_option("--content", o.content, "Content folder (scenes, templates, data)")->capture_default_str();
   app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result)")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();

@@ -11,8 +11,12 @@ namespace shearball {
 struct Options {
   bool headless = false;
   std::optional<uint64_t> seed;
-  int hair = 6000;
+  /// Play a match built in code with this many hair units instead of a content scene.
+  std::optional<int> hair;
+  /// Play this scene of the build list.
+  std::optional<std::string> scene;
   int frames = 0;  ///< 0: play until the result
+  std::filesystem::path content;
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::filesystem::path> logFile;
   bool quiet = false;

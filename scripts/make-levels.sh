@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Writes the game's level scenes and bakes their hair, from the level designs below.
+# The scene files under content/ are the source of truth afterwards: designers edit them
+# (or re-run a line of this script) and commit the result. Run after building:
+#   scripts/make-levels.sh [path/to/shearball-author]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+author=${1:-build/release/src/app/shearball-author}
+
+"$author" templates --force
+
+# name                       surface                                  hair   rivals  extra
+level() {
+  local name=$1; shift
+  "$author" new-level "$name" --force "$@"
+  "$author" bake --scene "scenes/$name.json" --seed 7 >/dev/null
+  echo "baked $name"
+}
+
+level Level_01_Tutorial      --shape sphere    --size 7                 --hair 2500  --rivals 1 --rival-speed 3
+level Level_02_Tutorial      --shape sphere    --size 8                 --hair 4000  --rivals 2 --rival-speed 3.5
+level Level_03_Egg           --shape ellipsoid --size 9                 --hair 5500  --rivals 3
+level Level_04_Donut         --shape torus     --size 9 --minor 4       --hair 6500  --rivals 3
+level Level_05_Boss_Blob     --shape blob      --size 10 --amplitude 1.8 --seed 3 --detail 40 --hair 9000 --rivals 5 --rival-speed 4.4
+level Level_06_Cube          --shape box       --size 7                 --hair 7000  --rivals 3
+level Level_07_Bonus_Fuzz    --shape sphere    --size 8                 --hair 11000 --rivals 0 --match-length 15
+level Level_08_Pill          --shape capsule   --size 6 --height 8      --hair 7000  --rivals 3
+level Level_09_Lumpy         --shape blob      --size 9 --amplitude 1.2 --seed 11 --detail 40 --hair 8000 --rivals 4
+level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 15000 --rivals 7 --rival-speed 4.4

@@ -1,0 +1,327 @@
+// shearball-author: the authoring operations that an editor would offer, on scene files.
+//
+//   shearball-author templates            write the standard templates (hair unit, score row)
+//   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
+//   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
+//   shearball-author clear|strip|snap     the hair tool's other operations
+//   shearball-author check                load every scene of the build list
+
+#include "core/constants.h"
+#include "gameplay/hair/placement.h"
+#include "gameplay/match/match_builder.h"
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
+#include "platform/serialization/build_list.h"
+#include "platform/serialization/content_error.h"
+#include "platform/serialization/content_library.h"
+#include "platform/serialization/scene_file.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+struct Common {
+  fs::path content = SHEARBALL_CONTENT_DIR;
+};
+
+/// Progress lines: a step counter and the time each step took.
+class Steps {
+ public:
+  explicit Steps(int total) : total_(total) {}
+  void Begin(const std::string& what) {
+    End();
+    std::cout << fmt::format("[{}/{}] {} ...", ++done_, total_, what) << std::flush;
+    start_ = Clock::now();
+    open_ = true;
+  }
+  void End() {
+    if (!open_) return;
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start_).count();
+    std::cout << fmt::format(" {:.0f} ms\n", ms);
+    open_ = false;
+  }
+  ~Steps() { End(); }
+
+ private:
+  int total_;
+  int done_ = 0;
+  bool open_ = false;
+  Clock::time_point start_;
+};
+
+std::string ScenePath(platform::ContentLibrary& library, const std::string& scene) {
+  if (scene.size() > 5 && scene.ends_with(".json")) return scene;
+  for (const auto& e : platform::ReadBuildList(library))
+    if (e.name == scene) return e.file;
+  return "scenes/" + scene + ".json";
+}
+
+std::unique_ptr<platform::Runtime> AuthoringRuntime(const Common& c, std::optional<uint64_t> seed = {}) {
+  platform::RuntimeOptions o;
+  o.mode = platform::RunMode::Authoring;
+  o.seed = seed;
+  auto rt = std::make_unique<platform::Runtime>(o);
+  platform::ContentLibrary::Of(*rt).SetRoot(c.content);
+  return rt;
+}
+
+GameCore::Hairs::HairsGenerate& FindGenerator(platform::Scene& scene, const std::string& path) {
+  GameCore::Hairs::HairsGenerate* found = nullptr;
+  scene.ForEachObject([&](platform::SceneObject& o) {
+    if (!found) found = o.GetComponent<GameCore::Hairs::HairsGenerate>();
+  });
+  if (!found) throw std::runtime_error(path + ": the scene has no HairsGenerate component to work with");
+  return *found;
+}
+
+size_t CountChildren(const platform::SceneObject& o) { return o.ChildCount(); }
+
+// ---- templates ------------------------------------------------------------------------
+
+int WriteTemplates(const Common& c, bool force) {
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const GameCore::MatchConfig config;
+  std::map<std::string, std::unique_ptr<platform::SceneObject>> files;
+  files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius);
+  files["templates/score_row.json"] = GameCore::MakeScoreRowTemplate();
+  for (auto& [path, root] : files) {
+    if (!force && fs::exists(c.content / path)) {
+      std::cout << path << " exists (use --force to replace it)\n";
+      continue;
+    }
+    platform::WriteContentFile(library, path, platform::SaveTemplate(library, *root));
+    std::cout << "wrote " << path << "\n";
+  }
+  return 0;
+}
+
+// ---- new-level ------------------------------------------------------------------------
+
+struct LevelOptions {
+  std::string name;
+  std::string shape = "sphere";
+  float size = 8.0f;
+  float minor = 4.0f;
+  float height = 6.0f;
+  float amplitude = 1.5f;
+  int detail = 32;
+  int hair = 6000;
+  int rivals = 3;
+  int seed = 1;
+  float matchLength = 20.0f;
+  float rivalSpeed = 4.0f;
+  bool force = false;
+};
+
+GameCore::MatchConfig ConfigFor(const LevelOptions& o) {
+  GameCore::MatchConfig c;
+  auto& s = c.surface;
+  s.detail = o.detail;
+  s.seed = o.seed;
+  if (o.shape == "sphere") {
+    s.shape = platform::SurfaceShape::Sphere;
+    s.radius = o.size;
+  } else if (o.shape == "ellipsoid") {
+    s.shape = platform::SurfaceShape::Ellipsoid;
+    s.radii = {o.size, o.size * 0.75f, o.size * 0.9f};
+  } else if (o.shape == "blob") {
+    s.shape = platform::SurfaceShape::Blob;
+    s.radius = o.size;
+    s.amplitude = o.amplitude;
+  } else if (o.shape == "box") {
+    s.shape = platform::SurfaceShape::RoundedBox;
+    s.size = {o.size * 2.0f, o.size * 1.7f, o.size * 2.0f};
+    s.cornerRadius = o.size * 0.5f;
+  } else if (o.shape == "capsule") {
+    s.shape = platform::SurfaceShape::Capsule;
+    s.radius = o.size;
+    s.cylinderHeight = o.height;
+  } else if (o.shape == "torus") {
+    s.shape = platform::SurfaceShape::Torus;
+    s.majorRadius = o.size;
+    s.minorRadius = o.minor;
+  } else {
+    throw std::invalid_argument("unknown --shape '" + o.shape + "' (sphere, ellipsoid, blob, box, capsule, torus)");
+  }
+  c.hairCount = o.hair;
+  c.generateHair = false;
+  c.autopilot = false;
+  c.matchLength = o.matchLength;
+  static const platform::Color colors[] = {
+      platform::Color::FromBytes(255, 96, 96),  platform::Color::FromBytes(255, 196, 64),
+      platform::Color::FromBytes(120, 220, 120), platform::Color::FromBytes(200, 120, 255),
+      platform::Color::FromBytes(255, 140, 200), platform::Color::FromBytes(90, 220, 220),
+      platform::Color::FromBytes(240, 240, 240),
+  };
+  c.players = {{"You", platform::Color::FromBytes(64, 160, 255), true, 4.0f}};
+  for (int i = 0; i < o.rivals; ++i)
+    c.players.push_back({fmt::format("Rival {}", i + 1), colors[i % 7], false, o.rivalSpeed});
+  return c;
+}
+
+int NewLevel(const Common& c, const LevelOptions& o) {
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const std::string path = "scenes/" + o.name + ".json";
+  if (!o.force && fs::exists(c.content / path)) {
+    std::cerr << path << " exists (use --force to replace it)\n";
+    return 1;
+  }
+  GameCore::MatchConfig config = ConfigFor(o);
+  GameCore::MatchTemplates templates;
+  templates.hair = &library.Template("templates/hair_unit.json");
+  templates.scoreRow = &library.Template("templates/score_row.json");
+  rt->Catalog().Add(o.name, [&](platform::Scene& s) { GameCore::BuildMatch(s, config, templates); });
+  platform::Scene& scene = rt->LoadSceneNow(o.name);
+  platform::WriteContentFile(library, path, platform::SaveScene(scene));
+  std::cout << fmt::format("wrote {} ({} surface, {} rivals; hair not baked yet: run `bake --scene {}`)\n", path,
+                           o.shape, o.rivals, o.name);
+  return 0;
+}
+
+// ---- hair operations ------------------------------------------------------------------
+
+struct HairOptions {
+  std::string scene;
+  std::optional<float> count;
+  bool random = false;
+  bool spread = false;
+  std::optional<uint64_t> seed;
+  int frames = 1;
+};
+
+int HairOperation(const Common& c, const std::string& op, const HairOptions& h) {
+  Steps steps(op == "bake" ? 5 : 3);
+  steps.Begin("loading " + h.scene);
+  auto rt = AuthoringRuntime(c, h.seed);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const std::string path = ScenePath(library, h.scene);
+  rt->Catalog().Add(h.scene, platform::SceneFileBuilder(path));
+  platform::Scene& scene = rt->LoadSceneNow(h.scene);
+  auto& generator = FindGenerator(scene, path);
+  if (op == "clear" || op == "bake") {
+    steps.Begin(fmt::format("destroying {} generated units", CountChildren(generator.GetSceneObject())));
+    generator.OnDestroyChilds();
+  }
+  if (op == "bake") {
+    if (h.count) generator._count = *h.count;
+    if (h.random) generator._randomIndex = true;
+    if (h.spread) generator._randomPosRad = 1.0f;
+    steps.Begin(fmt::format("generating {:.0f} units", generator._count));
+    generator.OnGenerate();
+  }
+  if (op == "bake" || op == "snap") {
+    steps.Begin(fmt::format("snapping {} units onto the surface", CountChildren(generator.GetSceneObject())));
+    for (int i = 0; i < h.frames; ++i) rt->Tick(1.0f / 60.0f);
+  }
+  if (op == "strip") {
+    steps.Begin("removing the placement components");
+    generator.OnDestroyPositioningComponents();
+  }
+  steps.Begin("writing " + path);
+  platform::WriteContentFile(library, path, platform::SaveScene(scene));
+  steps.End();
+  std::cout << fmt::format("{}: {} hair units\n", path, CountChildren(generator.GetSceneObject()));
+  return 0;
+}
+
+// ---- check ----------------------------------------------------------------------------
+
+int Check(const Common& c) {
+  platform::RuntimeOptions o;
+  platform::Runtime rt(o);
+  platform::ContentLibrary::Of(rt).SetRoot(c.content);
+  platform::log::LogCapture capture;
+  const auto entries = platform::RegisterBuildList(rt);
+  int bad = 0;
+  for (const auto& e : entries) {
+    capture.Clear();
+    const auto t0 = Clock::now();
+    platform::Scene& s = rt.LoadSceneNow(e.name);
+    rt.Tick(1.0f / 60.0f);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const int errors = capture.CountLevel(platform::log::Level::Error);
+    bad += errors > 0;
+    size_t objects = 0;
+    s.ForEachObject([&](platform::SceneObject&) { ++objects; });
+    std::cout << fmt::format("{:<28} {:>8} objects {:>7.0f} ms  {}\n", e.name, objects, ms,
+                             errors ? fmt::format("{} error(s)", errors) : "ok");
+  }
+  return bad ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"shearball-author: the level authoring tools of Shearball, on the scene files under the content folder."};
+  Common common;
+  app.add_option("--content", common.content, "Content folder (a level designer's working copy)")->capture_default_str();
+  app.require_subcommand(1);
+
+  bool force = false;
+  auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row)");
+  templates->add_flag("--force", force, "Replace existing files");
+
+  LevelOptions level;
+  auto* newLevel = app.add_subcommand("new-level", "Write a level scene: surface, players, camera, screens (hair not baked)");
+  newLevel->add_option("name", level.name, "Scene name (also its file name under scenes/)")->required();
+  newLevel->add_option("--shape", level.shape, "sphere, ellipsoid, blob, box, capsule or torus")->capture_default_str();
+  newLevel->add_option("--size", level.size, "Main radius (half size for boxes)")->capture_default_str();
+  newLevel->add_option("--minor", level.minor, "Tube radius of a torus")->capture_default_str();
+  newLevel->add_option("--height", level.height, "Straight part of a capsule")->capture_default_str();
+  newLevel->add_option("--amplitude", level.amplitude, "Lump height of a blob")->capture_default_str();
+  newLevel->add_option("--detail", level.detail, "Mesh detail of the surface")->capture_default_str();
+  newLevel->add_option("--hair", level.hair, "Hair units the level is meant to have")->capture_default_str();
+  newLevel->add_option("--rivals", level.rivals, "Computer rivals (0..7)")->check(CLI::Range(0, 7))->capture_default_str();
+  newLevel->add_option("--seed", level.seed, "Seed of a blob's lumps")->capture_default_str();
+  newLevel->add_option("--match-length", level.matchLength, "Match length in seconds")->capture_default_str();
+  newLevel->add_option("--rival-speed", level.rivalSpeed, "Rivals' speed (units per second)")->capture_default_str();
+  newLevel->add_flag("--force", level.force, "Replace an existing file");
+
+  HairOptions hair;
+  auto addHair = [&](CLI::App* sub) {
+    sub->add_option("--scene", hair.scene, "Scene name in the build list, or a path ending in .json")->required();
+  };
+  auto* bake = app.add_subcommand("bake", "Destroy generated hair, generate it again over the mesh, snap it, save");
+  addHair(bake);
+  bake->add_option("--count", hair.count, "Units to generate (default: the generator's count)");
+  bake->add_flag("--random", hair.random, "Pick vertices at random instead of evenly spaced");
+  bake->add_flag("--spread", hair.spread, "Move each unit by a random offset around its vertex");
+  bake->add_option("--seed", hair.seed, "Seed of the random picks");
+  auto* clear = app.add_subcommand("clear", "Destroy the generated hair units and save");
+  addHair(clear);
+  auto* strip = app.add_subcommand("strip", "Remove the placement components from the units and save "
+                                            "(the file then stores every unit in full)");
+  addHair(strip);
+  auto* snap = app.add_subcommand("snap", "Run the authoring-mode snap of the units and save");
+  addHair(snap);
+  snap->add_option("--frames", hair.frames, "Authoring frames to run")->capture_default_str();
+  auto* check = app.add_subcommand("check", "Load every scene of the build list and report problems");
+
+  CLI11_PARSE(app, argc, argv);
+  platform::log::SetConsoleLevel(platform::log::Level::Warning);
+  try {
+    if (templates->parsed()) return WriteTemplates(common, force);
+    if (newLevel->parsed()) return NewLevel(common, level);
+    if (bake->parsed()) return HairOperation(common, "bake", hair);
+    if (clear->parsed()) return HairOperation(common, "clear", hair);
+    if (strip->parsed()) return HairOperation(common, "strip", hair);
+    if (snap->parsed()) return HairOperation(common, "snap", hair);
+    if (check->parsed()) return Check(common);
+  } catch (const std::exception& e) {
+    std::cerr << "\nshearball-author: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
