@@ -89,7 +89,7 @@ bool Runtime::ShouldBeLive(const Component& c) {
 
 void Runtime::OnComponentAttached(Component& c) {
   c.serial_ = nextSerial_++;
-  byType_[c.type_].push_back(Ref<Component>(&c));
+  byType_[&c.Type()].push_back(Ref<Component>(&c));
   Scene* scene = c.GetScene();
   if (!scene || scene->IsBuilding() || !Participates(c)) return;
   c.created_ = true;
@@ -655,14 +655,14 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
   copy->children_.reserve(source.children_.size());
   for (const auto& c : source.components_) {
     if (c->IsDestroyed()) continue;
-    if (!c->type_->clone) {
-      throw std::logic_error("component " + c->type_->name + " on '" + source.name_.Str() + "' cannot be copied");
+    const ComponentType& type = c->Type();
+    if (!type.clone) {
+      throw std::logic_error("component " + type.name + " on '" + source.name_.Str() + "' cannot be copied");
     }
-    std::unique_ptr<Component> clone(c->type_->clone(*c));
+    std::unique_ptr<Component> clone(type.clone(*c));
     map.emplace_back(c->Id(), clone->Id());
     clone->owner_ = copy.get();
-    clone->type_ = c->type_;
-    clone->InitHooks();
+    clone->SetType(type);
     copy->components_.push_back(std::move(clone));
   }
   for (const auto& child : source.children_) {
@@ -697,7 +697,7 @@ SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) 
     o.transform_.dirty_ = true;
     for (auto& c : o.components_) {
       c->serial_ = nextSerial_++;
-      byType_[c->type_].push_back(Ref<Component>(c.get()));
+      byType_[&c->Type()].push_back(Ref<Component>(c.get()));
     }
   });
   if (!scene->IsBuilding()) CreateMoments(placed);

@@ -15,7 +15,7 @@
 
 namespace platform {
 
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_), type_(other.type_) {}
+Component::Component(const Component& other) : Object(other), enabled_(other.enabled_), typeIndex_(other.typeIndex_) {}
 
 Component::~Component() = default;
 
@@ -84,8 +84,13 @@ std::string DottedTypeName(const std::type_info& type) {
 }
 
 namespace {
+// Indexed without a lock: entries are written once, before their index is handed out.
+constexpr size_t kMaxComponentTypes = 4096;
+const ComponentType* gTypesByIndex[kMaxComponentTypes] = {};
+
 struct TypeRegistry {
   std::mutex mutex;
+  uint16_t next = 1;  // 0 stays empty: a component that was never attached
   std::map<std::type_index, std::unique_ptr<ComponentType>> byType;
   std::map<std::string, const ComponentType*, std::less<>> byName;
 };
@@ -103,13 +108,19 @@ const ComponentType& RegisterComponentType(const std::type_info& type, Component
   std::lock_guard lock(r.mutex);
   auto it = r.byType.find(type);
   if (it != r.byType.end()) return *it->second;
+  if (r.next >= kMaxComponentTypes) throw std::length_error("too many component types registered");
   auto entry = std::make_unique<ComponentType>(
-      ComponentType{DottedTypeName(type), std::type_index(type), create, clone, runsInAuthoring, hooks});
+      ComponentType{DottedTypeName(type), std::type_index(type), create, clone, runsInAuthoring, hooks, r.next});
   const ComponentType& ref = *entry;
+  gTypesByIndex[r.next++] = &ref;
   r.byName[ref.name] = &ref;
   r.byType.emplace(type, std::move(entry));
   return ref;
 }
+}  // namespace detail
+
+namespace detail {
+const ComponentType& ComponentTypeAt(uint16_t index) { return *gTypesByIndex[index]; }
 }  // namespace detail
 
 const ComponentType* FindComponentType(std::string_view name) {

@@ -61,7 +61,14 @@ struct ComponentType {
   /// Per-frame moments the type overrides (bit 0 update, 1 late update, 2 physics step,
   /// 3 trigger enter): components never sit in lists whose moment they do not override.
   uint8_t hooks = 0b1111;
+  /// Position in the registry (components store this instead of a pointer).
+  uint16_t index = 0;
 };
+
+namespace detail {
+/// The registered type at `index`.
+const ComponentType& ComponentTypeAt(uint16_t index);
+}  // namespace detail
 
 /// Dotted full name of a C++ type ("Templates::Observer" becomes "Templates.Observer").
 std::string DottedTypeName(const std::type_info& type);
@@ -96,7 +103,7 @@ class Component : public Object {
   /// The editor-set fields (see serialization/fields.h). Default: none.
   virtual void VisitFields(FieldVisitor& visitor);
 
-  const ComponentType& Type() const { return *type_; }
+  const ComponentType& Type() const { return detail::ComponentTypeAt(typeIndex_); }
 
   // Lifecycle moments: called by the runtime only.
   virtual void OnCreated() {}
@@ -121,11 +128,14 @@ class Component : public Object {
   friend class SceneObject;
   friend class Runtime;
   friend class RoutineScheduler;
+  template <class T>
+  friend T* ComponentAs(Component* c);
 
   /// Takes the moments the type overrides (at attachment).
-  void InitHooks() {
-    hooksWanted_ = type_->hooks & 0b111;
-    triggerHook_ = (type_->hooks & 0b1000) != 0;
+  void SetType(const ComponentType& type) {
+    typeIndex_ = type.index;
+    hooksWanted_ = type.hooks & 0b111;
+    triggerHook_ = (type.hooks & 0b1000) != 0;
   }
 
   // Small fields first: they fill the tail of Object (a scene holds hundreds of
@@ -139,10 +149,10 @@ class Component : public Object {
   bool wasLive_ : 1 = false;               // enabled and active when last checked
   bool triggerHook_ : 1 = true;            // keeps receiving OnTriggerEnter
   uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted
+  uint16_t typeIndex_ = 0;                 // the registered type (see ComponentTypeAt)
   std::array<int32_t, kFrameHookCount> hookSlot_{-1, -1, -1};  // index in the runtime's lists
   uint32_t serial_ = 0;                    // creation order inside the runtime
   SceneObject* owner_ = nullptr;
-  const ComponentType* type_ = nullptr;
 };
 
 namespace detail {
@@ -209,10 +219,11 @@ const ComponentType& ComponentTypeOf() {
 /// registration without a dynamic cast: look-ups run every frame.
 template <class T>
 T* ComponentAs(Component* c) {
+  const uint16_t exact = ComponentTypeOf<T>().index;
   if constexpr (std::is_final_v<T>) {
-    return &c->Type() == &ComponentTypeOf<T>() ? static_cast<T*>(c) : nullptr;
+    return c->typeIndex_ == exact ? static_cast<T*>(c) : nullptr;
   } else {
-    if (&c->Type() == &ComponentTypeOf<T>()) return static_cast<T*>(c);
+    if (c->typeIndex_ == exact) return static_cast<T*>(c);
     return dynamic_cast<T*>(c);
   }
 }

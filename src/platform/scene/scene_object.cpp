@@ -279,8 +279,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component, const
 
 void SceneObject::Attach(std::unique_ptr<Component> component, const ComponentType& type) {
   component->owner_ = this;
-  component->type_ = &type;
-  component->InitHooks();
+  component->SetType(type);
   components_.push_back(std::move(component));
   if (Runtime* rt = GetRuntime()) rt->OnComponentAttached(*components_.back());
 }
