@@ -162,3 +162,28 @@ TEST(MathExtensionTest, RemapAndRange) {
 
 }  // namespace
 }  // namespace Templates
+
+namespace Templates {
+namespace {
+
+// The view matrix and the screen conversions agree on where a world point lands.
+TEST(CameraConversions, ViewProjectionAgreesWithWorldToScreen) {
+  platform::Runtime rt;
+  platform::Scene& s = rt.CreateScene("Cam");
+  platform::SceneObject& o = s.CreateObject("Camera");
+  o.GetTransform().SetPositionAndRotation({1, 2, -10}, platform::Euler({10, 20, 0}));
+  auto& cam = o.AddComponent<platform::Camera>();
+  const platform::Vector2 size = rt.Input().ScreenSize();
+  for (const platform::Vector3 world : {platform::Vector3(3, 4, 5), platform::Vector3(-2, 0, 3), platform::Vector3(0, -3, 8)}) {
+    const platform::Vector3 screen = cam.WorldToScreenPoint(world);
+    const platform::Vector4 clip = cam.ProjectionMatrix() * cam.ViewMatrix() * platform::Vector4(world, 1.0f);
+    const platform::Vector2 ndc(clip.x / clip.w, clip.y / clip.w);
+    EXPECT_NEAR((ndc.x + 1) * 0.5f * size.x, screen.x, 0.05f);
+    EXPECT_NEAR((ndc.y + 1) * 0.5f * size.y, screen.y, 0.05f);
+    const platform::Vector3 back = cam.ScreenToWorldPoint(screen);
+    EXPECT_NEAR(glm::distance(back, world), 0.0f, 1e-3f);
+  }
+}
+
+}  // namespace
+}  // namespace Templates

@@ -65,11 +65,21 @@ Ray Camera::ScreenPointToRay(const Vector2& screen) const {
 
 Matrix4 Camera::ViewMatrix() const {
   const Transform& t = GetTransform();
-  // Our cameras look along +z; a GL-style view looks along −z: turn half a turn about y.
-  const Quaternion r = t.Rotation() * glm::angleAxis(glm::pi<float>(), vec::Up);
-  Matrix4 world = glm::mat4_cast(r);
-  world[3] = Vector4(t.Position(), 1.0f);
-  return glm::inverse(world);
+  // Our cameras look along +z with x to the right of the screen; a GL-style eye space
+  // looks along −z with x to the right. That is a mirror of z (not a turn, which would put
+  // x on the left), so the rows are right, up and −forward; the mirror flips the winding
+  // of triangles seen through it.
+  const Quaternion r = t.Rotation();
+  const Vector3 right = r * vec::Right, up = r * vec::Up, forward = r * vec::Forward;
+  const Vector3 p = t.Position();
+  Matrix4 view(1.0f);
+  for (int i = 0; i < 3; ++i) {
+    view[i][0] = right[i];
+    view[i][1] = up[i];
+    view[i][2] = -forward[i];
+  }
+  view[3] = Vector4(-glm::dot(right, p), -glm::dot(up, p), glm::dot(forward, p), 1.0f);
+  return view;
 }
 
 Matrix4 Camera::ProjectionMatrix() const {

@@ -39,7 +39,9 @@ class Camera : public Component {
   Vector3 WorldToScreenPoint(const Vector3& world) const;
   Ray ScreenPointToRay(const Vector2& screen) const;
 
-  /// View matrix for a right-handed renderer looking down −z (the camera's +z flipped).
+  /// View matrix for a GL-style renderer (eye space looks down −z): the camera's +z
+  /// mirrored, so screen x agrees with `WorldToScreenPoint`. Triangles wind the other way
+  /// through it (front faces are clockwise).
   Matrix4 ViewMatrix() const;
   Matrix4 ProjectionMatrix() const;
 

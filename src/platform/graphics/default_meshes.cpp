@@ -71,7 +71,7 @@ Mesh MakeBladeMesh() {
 }
 
 Mesh MakeStrandMesh() {
-  constexpr float kHalfRoot = 0.045f, kHalfMiddle = 0.03f, kMiddle = 0.22f, kLength = 0.4f;
+  constexpr float kHalfRoot = 0.06f, kHalfMiddle = 0.04f, kMiddle = 0.2f, kLength = 0.42f;
   Mesh m;
   m.positions = {{-kHalfRoot, 0.0f, 0.0f},    {kHalfRoot, 0.0f, 0.0f}, {-kHalfMiddle, kMiddle, 0.0f},
                  {kHalfMiddle, kMiddle, 0.0f}, {0.0f, kLength, 0.0f}};

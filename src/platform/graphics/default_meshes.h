@@ -20,7 +20,7 @@ class MeshLibrary;
 Mesh MakePlayerMesh();
 /// A 12-tooth saw blade 0.9 across and 0.06 thick.
 Mesh MakeBladeMesh();
-/// A tapered tuft 0.4 long and 0.09 wide at the root, in three triangles.
+/// A tapered tuft 0.42 long and 0.12 wide at the root, in three triangles.
 Mesh MakeStrandMesh();
 
 /// Adds the three shapes under "player", "blade" and "strand", leaving any mesh the

@@ -121,6 +121,12 @@ class RenderBatch {
 
 class RenderRegistry : public RuntimeService {
  public:
+  /// A member posed by an animator on its object or above it.
+  struct Animated {
+    Ref<MeshRenderer> renderer;
+    Ref<Animator> animator;
+  };
+
   /// Deformation of an animated object in its animator's frame (1 = none), from the
   /// animator's parameters and the scaled time. The front end decides the look.
   using PoseFunction = std::function<Matrix4(const Animator& animator, double time)>;
@@ -154,6 +160,8 @@ class RenderRegistry : public RuntimeService {
   const std::vector<std::unique_ptr<RenderBatch>>& Batches() const { return batches_; }
   /// Particle systems whose last burst may still be in flight (as of the last `Sync`).
   std::span<const Ref<ParticleSystem>> Bursts() const { return bursts_; }
+  /// Members under an animator (players and what they carry), as of the last `Sync`.
+  std::span<const Animated> AnimatedMembers() const { return animated_; }
   void SetPoseFunction(PoseFunction pose);
   bool HasPoseFunction() const { return static_cast<bool>(pose_); }
 
@@ -175,11 +183,6 @@ class RenderRegistry : public RuntimeService {
   struct BatchKeyHash {
     size_t operator()(const BatchKey& k) const;
   };
-  struct Animated {
-    Ref<MeshRenderer> renderer;
-    Ref<Animator> animator;
-  };
-
   RenderBatch& BatchFor(MeshRenderer& renderer);
   void Write(MeshRenderer& renderer, RenderInstance& out, const Animator* animator) const;
   Animator* AnimatorAbove(MeshRenderer& renderer) const;

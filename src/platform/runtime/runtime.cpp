@@ -593,15 +593,22 @@ void Runtime::DestroyImmediate(Component& component) {
 void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
   std::vector<std::pair<uint32_t, Component*>> found;
   for (auto& [type, refs] : byType_) {
-    // Drop references to released components while we are here.
-    refs.erase(std::remove_if(refs.begin(), refs.end(), [](const Ref<Component>& r) { return !r.IsValid(); }),
-               refs.end());
-    if (refs.empty() || !accepts(refs.front().Get())) continue;  // one type per list
+    // Every list holds one type: its first live entry tells whether the list is wanted,
+    // so lists of other types cost nothing however long they are.
+    Component* first = nullptr;
+    for (const Ref<Component>& r : refs)
+      if ((first = r.Get())) break;
+    if (!first || !accepts(first)) continue;
+    // Drop references to released components while walking the list anyway.
+    size_t kept = 0;
     for (const Ref<Component>& r : refs) {
       Component* c = r.Get();
+      if (!c) continue;
+      refs[kept++] = r;
       const SceneObject& o = c->GetSceneObject();
       if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(c->serial_, c);
     }
+    refs.resize(kept);
   }
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [serial, c] : found) add(c);
