@@ -1,5 +1,7 @@
 #include "app/headless.h"
 
+#include "app/game_setup.h"
+
 #include "core/observer.h"
 #include "gameplay/match/game_manager.h"
 #include "gameplay/match/match_builder.h"
@@ -27,14 +29,15 @@ struct Report {
 };
 
 // Plays the loaded match with the autopilot, frame by frame on virtual clocks.
-Report PlayMatch(platform::Runtime& runtime, platform::ManualWallClock& wall, int frameLimit) {
+Report PlayMatch(GameSetup& setup, int frameLimit) {
+  platform::Runtime& runtime = setup.GetRuntime();
   Report r;
   GameCore::AttachAutopilot(*runtime.ActiveScene(), 6);
   auto& hub = Templates::Observer::Instance();
   hub.OnWinLevel += platform::Delegate<>::Bind(&hub, [&r] { r.result = "won"; });
   hub.OnLoseLevel += platform::Delegate<>::Bind(&hub, [&r] { r.result = "lost"; });
   auto tick = [&] {
-    wall.AdvanceSeconds(kFrame);
+    setup.AdvanceWall(kFrame);
     runtime.Tick(kFrame);
     ++r.frames;
   };
@@ -68,47 +71,20 @@ void PrintMatch(std::ostream& out, const std::string& title, const Report& r) {
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
-  platform::ManualWallClock wall;
-  platform::RuntimeOptions ro;
-  ro.seed = options.seed;
-  ro.wallClock = &wall;
-  platform::Runtime runtime(ro);
-  platform::ContentLibrary::Of(runtime).SetRoot(options.content);
-
-  if (options.hair) {
-    // A match built in code: a sphere with the asked-for hair, the default roster.
-    GameCore::MatchConfig config = GameCore::MatchConfig::Sphere(8.0f, *options.hair);
-    config.autopilot = false;
-    GameCore::MatchTemplates templates = GameCore::MatchTemplates::Make(config);
-    runtime.Catalog().Add("Sandbox", [&](platform::Scene& s) { GameCore::BuildMatch(s, config, templates); });
-    runtime.LoadSceneNow("Sandbox");
-    const Report r = PlayMatch(runtime, wall, options.frames);
-    PrintMatch(out,
-               fmt::format("Shearball — a sandbox match, seed {}, {} hair units", runtime.GetRandom().SeedValue(),
-                           GameCore::HairSiteCount(config.surface, config.hairCount)),
-               r);
-    return 0;
-  }
-
-  const auto scenes = platform::RegisterBuildList(runtime);
-  if (scenes.empty()) {
-    out << "The build list of " << options.content.string() << " lists no scene.\n";
-    return 1;
-  }
-  const std::string name = options.scene ? *options.scene : scenes.front().name;
-  if (!runtime.Catalog().Find(name)) {
-    std::string known;
-    for (const auto& e : scenes) known += (known.empty() ? "" : ", ") + e.name;
-    out << fmt::format("No scene named '{}' in the build list (scenes: {}).\n", name, known);
-    return 1;
-  }
-  runtime.LoadSceneNow(name);
+  GameSetup setup(options, /*virtualClocks=*/true);
+  platform::Runtime& runtime = setup.GetRuntime();
+  if (!setup.LoadFirstScene(out)) return 1;
   if (!Templates::Observer::Exists() || !GameCore::GameManager::Exists()) {
-    out << fmt::format("Scene '{}' holds no match to play (see the log for why).\n", name);
+    out << fmt::format("Scene '{}' holds no match to play (see the log for why).\n", setup.FirstSceneName());
     return 1;
   }
-  const Report r = PlayMatch(runtime, wall, options.frames);
-  PrintMatch(out, fmt::format("Shearball — {}, seed {}", name, runtime.GetRandom().SeedValue()), r);
+  const Report r = PlayMatch(setup, options.frames);
+  const std::string title =
+      options.hair ? fmt::format("Shearball — a sandbox match, seed {}, {} hair units", runtime.GetRandom().SeedValue(),
+                                 GameCore::HairSiteCount(GameCore::MatchConfig::Sphere(8.0f, *options.hair).surface,
+                                                         *options.hair))
+                   : fmt::format("Shearball — {}, seed {}", setup.FirstSceneName(), runtime.GetRandom().SeedValue());
+  PrintMatch(out, title, r);
   return 0;
 }
 

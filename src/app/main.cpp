@@ -2,6 +2,9 @@
 
 #include "app/headless.h"
 #include "app/options.h"
+#if SHEARBALL_HAS_WINDOW
+#include "app/window_game.h"
+#endif
 #include "platform/log/log.h"
 
 #include <CLI/CLI.hpp>
@@ -33,7 +36,11 @@ int main(int argc, char** argv) {
   app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result)")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
+  app.add_option("--data-dir", o.dataDir, "Folder of the stored settings (default: the per-user data folder)");
   app.add_option("--log", o.logFile, "Write every log line, exact text, to this file");
+  app.add_option("--screenshot", o.screenshot, "Window: save the frame after --frames N as this PNG file");
+  app.add_option("--script", o.script, "Window: replay the timed pointer and key events of this file")
+      ->check(CLI::ExistingFile);
   app.add_flag("--quiet", o.quiet, "Show only warnings and errors of the log on the console");
   CLI11_PARSE(app, argc, argv);
 
@@ -42,12 +49,18 @@ int main(int argc, char** argv) {
     // The printed report is what a player reads; log lines go to the file or stay quiet.
     if (o.quiet || o.logFile) platform::log::SetConsoleLevel(platform::log::Level::Warning);
     if (!o.headless && !HasDisplay()) {
-      std::cout << "No display found (DISPLAY and WAYLAND_DISPLAY are unset): playing headless instead.\n";
+      std::cout << "No display found (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset): playing headless "
+                   "instead.\n";
       o.headless = true;
     }
+#if SHEARBALL_HAS_WINDOW
     if (!o.headless) {
-      std::cout << "The window front end is not built yet: playing headless instead.\n";
+      const int code = shearball::RunWindow(o, std::cout);
+      if (code >= 0) return code;
     }
+#else
+    if (!o.headless) std::cout << "This build has no window front end: playing headless instead.\n";
+#endif
     return shearball::RunHeadless(o, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "shearball: " << e.what() << "\n";

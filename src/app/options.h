@@ -20,6 +20,10 @@ struct Options {
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::filesystem::path> logFile;
   bool quiet = false;
+  /// Window only: save the frame after `frames` frames as PNG.
+  std::optional<std::filesystem::path> screenshot;
+  /// Window only: timed pointer and key events to replay.
+  std::optional<std::filesystem::path> script;
 };
 
 }  // namespace shearball

@@ -1,0 +1,135 @@
+#include "app/input_script.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace shearball {
+
+namespace {
+
+const std::map<std::string, platform::Key>& KeyNames() {
+  static const std::map<std::string, platform::Key> names = [] {
+    std::map<std::string, platform::Key> m{{"space", platform::Key::Space}, {"enter", platform::Key::Enter},
+                                           {"escape", platform::Key::Escape}, {"left", platform::Key::Left},
+                                           {"right", platform::Key::Right}, {"up", platform::Key::Up},
+                                           {"down", platform::Key::Down}};
+    for (char c = 'a'; c <= 'z'; ++c)
+      m[std::string(1, c)] = static_cast<platform::Key>(static_cast<int>(platform::Key::A) + (c - 'a'));
+    return m;
+  }();
+  return names;
+}
+
+}  // namespace
+
+InputScript InputScript::Load(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  if (!in) throw std::runtime_error(fmt::format("cannot read the input script '{}'", path.string()));
+  std::stringstream s;
+  s << in.rdbuf();
+  return Parse(s.str(), path.string());
+}
+
+InputScript InputScript::Parse(const std::string& text, const std::string& source) {
+  InputScript script;
+  std::istringstream lines(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(lines, line)) {
+    ++number;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    auto fail = [&](const std::string& what) -> std::runtime_error {
+      return std::runtime_error(fmt::format("{}:{}: {}", source, number, what));
+    };
+    auto number_at = [&](size_t i, const char* what) {
+      if (i >= w.size()) throw fail(fmt::format("'{}' needs {}", w[1], what));
+      try {
+        size_t used = 0;
+        const double v = std::stod(w[i], &used);
+        if (used != w[i].size() && w[i].substr(used) != "px") throw std::invalid_argument("");
+        return v;
+      } catch (const std::logic_error&) {
+        throw fail(fmt::format("'{}' is not a number ({})", w[i], what));
+      }
+    };
+    auto point_at = [&](size_t i) {
+      Point p;
+      p.x = static_cast<float>(number_at(i, "an x"));
+      p.y = static_cast<float>(number_at(i + 1, "a y"));
+      p.pixels = w[i].ends_with("px") || w[i + 1].ends_with("px");
+      return p;
+    };
+    Step step;
+    step.line = number;
+    step.at = number_at(0, "a time in seconds");
+    if (w.size() < 2) throw fail("a time needs an action after it");
+    step.action = w[1];
+    if (step.action == "tap" || step.action == "down" || step.action == "up" || step.action == "move") {
+      step.a = point_at(2);
+    } else if (step.action == "drag") {
+      step.a = point_at(2);
+      step.b = point_at(4);
+      step.duration = number_at(6, "a duration in seconds");
+    } else if (step.action == "key") {
+      if (w.size() < 3 || !KeyNames().count(w[2])) throw fail("'key' needs a key name (space, enter, escape, a..z, arrows)");
+      step.text = w[2];
+    } else if (step.action == "screenshot") {
+      if (w.size() < 3) throw fail("'screenshot' needs a file name");
+      step.text = w[2];
+    } else if (step.action != "quit") {
+      throw fail(fmt::format("unknown action '{}' (tap, down, move, drag, up, key, screenshot, quit)", step.action));
+    }
+    script.steps_.push_back(step);
+  }
+  std::stable_sort(script.steps_.begin(), script.steps_.end(), [](const Step& a, const Step& b) { return a.at < b.at; });
+  return script;
+}
+
+platform::Vector2 InputScript::Resolve(const Point& p, platform::Vector2 screen) {
+  return p.pixels ? platform::Vector2(p.x, p.y) : platform::Vector2(p.x * screen.x, p.y * screen.y);
+}
+
+void InputScript::Advance(double seconds, platform::InputState& input, const Hooks& hooks) {
+  const platform::Vector2 screen = input.ScreenSize();
+  if (dragging_) {
+    const double t = drag_.duration > 0 ? std::min(1.0, (seconds - drag_.at) / drag_.duration) : 1.0;
+    const platform::Vector2 a = Resolve(drag_.a, screen), b = Resolve(drag_.b, screen);
+    input.PushPointerMove(a + (b - a) * static_cast<float>(t));
+    if (t >= 1.0) dragging_ = false;
+  }
+  while (next_ < steps_.size() && steps_[next_].at <= seconds) {
+    const Step& s = steps_[next_++];
+    if (s.action == "tap") {
+      input.PushPointerDown(Resolve(s.a, screen));
+      input.PushPointerUp(Resolve(s.a, screen));
+    } else if (s.action == "down") {
+      input.PushPointerDown(Resolve(s.a, screen));
+    } else if (s.action == "move") {
+      input.PushPointerMove(Resolve(s.a, screen));
+    } else if (s.action == "up") {
+      input.PushPointerUp(Resolve(s.a, screen));
+    } else if (s.action == "drag") {
+      drag_ = s;
+      dragging_ = true;
+      input.PushPointerMove(Resolve(s.a, screen));
+    } else if (s.action == "key") {
+      input.PushKeyDown(KeyNames().at(s.text));
+      input.PushKeyUp(KeyNames().at(s.text));
+    } else if (s.action == "screenshot") {
+      if (hooks.screenshot) hooks.screenshot(s.text);
+    } else if (s.action == "quit") {
+      if (hooks.quit) hooks.quit();
+    }
+  }
+}
+
+}  // namespace shearball
