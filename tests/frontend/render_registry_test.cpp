@@ -263,7 +263,7 @@ TEST_F(Registry, MissingMeshesDrawNothingUntilAddedAndAreLoggedOnce) {
   scene_->CreateObject("NoFilter").AddComponent<MeshRenderer>();
   Reg().Sync();
   EXPECT_EQ(log_.CountContaining("No mesh named 'blade'"), 1);
-  EXPECT_EQ(log_.CountContaining("'NoFilter' has no MeshFilter"), 1);
+  EXPECT_EQ(log_.CountContaining("'NoFilter' names no mesh and has no MeshFilter"), 1);
   const RenderBatch* blade = BatchOf("blade");
   ASSERT_NE(blade, nullptr);
   EXPECT_EQ(blade->GetMesh(), nullptr);

@@ -191,8 +191,9 @@ std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius) {
   platform::Material hair;
   hair.shader = "hair";
   hair.color = Color::FromBytes(92, 60, 40);
-  unit->AddComponent<platform::MeshFilter>().meshName = "strand";
-  unit->AddComponent<platform::MeshRenderer>().SetMaterials({hair});
+  auto& strand = unit->AddComponent<platform::MeshRenderer>();
+  strand.mesh = "strand";
+  strand.SetMaterials({hair});
   slice._hairs = {platform::Ref<SceneObject>(unit.get())};
   slice._sliceEffect = &effect;
   return unit;

@@ -128,8 +128,8 @@ RenderRegistry::~RenderRegistry() {
 }
 
 RenderBatch& RenderRegistry::BatchFor(MeshRenderer& renderer) {
-  const MeshFilter* filter = renderer.GetComponent<MeshFilter>();
-  std::shared_ptr<const Mesh> mesh = filter ? filter->GetMesh() : nullptr;
+  std::shared_ptr<const Mesh> mesh = renderer.GetMesh();
+  const std::string meshName = renderer.MeshName();
   const Material& material = renderer.MainMaterial();
   const ShaderKind* parsed = ParseShaderKind(material.shader);
   if (!parsed) {
@@ -140,29 +140,29 @@ RenderBatch& RenderRegistry::BatchFor(MeshRenderer& renderer) {
                    renderer.GetSceneObject().GetName().View(), material.shader);
     }
   }
-  BatchKey key{mesh.get(), mesh ? std::string() : (filter ? filter->meshName : std::string()),
+  BatchKey key{mesh.get(), mesh ? std::string() : meshName,
                parsed ? *parsed : ShaderKind::Lit, material.smoothness};
   if (auto it = byKey_.find(key); it != byKey_.end()) return *it->second;
 
   auto batch = std::make_unique<RenderBatch>();
   batch->serial_ = nextBatchSerial.fetch_add(1);
   batch->mesh_ = mesh;
-  batch->meshName_ = filter ? filter->meshName : std::string();
+  batch->meshName_ = meshName;
   batch->shader_ = key.shader;
   batch->smoothness_ = key.smoothness;
   if (!mesh) {
-    const std::string tag = filter ? "mesh:" + filter->meshName : std::string("nofilter");
+    const std::string tag = meshName.empty() ? std::string("nofilter") : "mesh:" + meshName;
     if (std::find(loggedMissing_.begin(), loggedMissing_.end(), tag) == loggedMissing_.end()) {
       loggedMissing_.push_back(tag);
-      if (!filter) {
-        log::Warning("MeshRenderer on '{}' has no MeshFilter: nothing is drawn for it",
+      if (meshName.empty()) {
+        log::Warning("MeshRenderer on '{}' names no mesh and has no MeshFilter: nothing is drawn for it",
                      renderer.GetSceneObject().GetName().View());
       } else {
         log::Warning("No mesh named '{}' in the mesh library: '{}' and every object using it are not drawn until it is added",
-                     filter->meshName, renderer.GetSceneObject().GetName().View());
+                     meshName, renderer.GetSceneObject().GetName().View());
       }
     }
-    missingMeshes_ = missingMeshes_ || (filter && !filter->meshName.empty());
+    missingMeshes_ = missingMeshes_ || !meshName.empty();
   }
   RenderBatch& ref = *batch;
   byKey_.emplace(std::move(key), &ref);

@@ -17,6 +17,21 @@ std::shared_ptr<const Mesh> MeshFilter::GetMesh() const {
   return mesh_;
 }
 
+std::shared_ptr<const Mesh> MeshRenderer::GetMesh() const {
+  if (!mesh.Empty()) {
+    Runtime* rt = GetRuntime();
+    return rt ? rt->Service<MeshLibrary>().Find(mesh.View()) : nullptr;
+  }
+  const MeshFilter* filter = GetComponent<MeshFilter>();
+  return filter ? filter->GetMesh() : nullptr;
+}
+
+std::string MeshRenderer::MeshName() const {
+  if (!mesh.Empty()) return mesh.Str();
+  const MeshFilter* filter = GetComponent<MeshFilter>();
+  return filter ? filter->meshName : std::string();
+}
+
 MeshRenderer::~MeshRenderer() {
   // Released without OnDisabled (a runtime torn down mid-frame): never leave a dangling member.
   if (renderSlot_.registry) renderSlot_.registry->Leave(*this);
@@ -46,6 +61,7 @@ const Material& MeshRenderer::MainMaterial() const {
 }
 
 void MeshRenderer::VisitFields(FieldVisitor& v) {
+  v.Field("mesh", mesh);
   VisitList(v, "materials", materials_);
   v.Field("castShadows", castShadows);
 }

@@ -58,6 +58,14 @@ class MeshRenderer : public Component, public TransformListener {
   MeshRenderer(const MeshRenderer&) = default;
   ~MeshRenderer() override;
 
+  /// A mesh of the `MeshLibrary` by name; empty: the object's MeshFilter decides. Naming
+  /// the mesh here saves a component on objects that exist by the hundred thousand (strands).
+  Name mesh;
+  /// The mesh drawn: the library's `mesh`, else the MeshFilter's; null when none is known.
+  std::shared_ptr<const Mesh> GetMesh() const;
+  /// The name the mesh goes by (`mesh`, else the MeshFilter's name); empty when none.
+  std::string MeshName() const;
+
   /// Copies of this renderer's materials.
   std::vector<Material> Materials() const { return materials_; }
   /// Gives the renderer its materials.
