@@ -1,0 +1,169 @@
+#include "progress_bars/line_bar_base.h"
+
+#include "platform/log/log.h"
+#include "platform/runtime/runtime.h"
+#include "progress_bars/progress_rules.h"
+
+#include <cmath>
+
+namespace ProgressBars {
+
+LineBarBase::LineBarBase(const LineBarBase& other)
+    : IProgressBar(other),
+      Component(other),
+      progressBarImage(other.progressBarImage),
+      visualBehaviour(other.visualBehaviour),
+      fillDirection(other.fillDirection),
+      fillMethod(other.fillMethod),
+      smoothType(other.smoothType),
+      smoothDuration(other.smoothDuration),
+      minValue_(other.minValue_),
+      maxValue_(other.maxValue_),
+      currentValue_(other.currentValue_),
+      finished_(other.finished_),
+      decrease_(other.decrease_) {}  // routines and reports belong to the original
+
+void LineBarBase::VisitFields(platform::FieldVisitor& v) {
+  v.Field("progressBarImage", progressBarImage);
+  v.Field("visualBehaviour", visualBehaviour);
+  v.Field("fillDirection", fillDirection);
+  v.Field("fillMethod", fillMethod);
+  v.Field("smoothType", smoothType);
+  v.Field("smoothDuration", smoothDuration);
+}
+
+std::string LineBarBase::Describe() const {
+  return Type().name + " on '" + GetSceneObject().GetName().Str() + "'";
+}
+
+float LineBarBase::CurrentProgress() const { return Progress(minValue_, maxValue_, currentValue_); }
+
+float LineBarBase::CurrentVisualProgress() const {
+  return VisualProgress(visualBehaviour, minValue_, maxValue_, currentValue_);
+}
+
+platform::ui::Image* LineBarBase::Image() {
+  platform::ui::Image* image = progressBarImage.Get();
+  if (!image && !reportedNoImage_) {
+    reportedNoImage_ = true;
+    platform::log::Error("{}: the field 'progressBarImage' names no image; the bar is not drawn", Describe());
+  }
+  return image;
+}
+
+void LineBarBase::InitializeVisual() {
+  platform::ui::Image* image = Image();
+  if (!image) return;
+  image->type = platform::ui::ImageType::Filled;
+  image->fillMethod = fillMethod;
+  image->fillOrigin = fillDirection == FillDirection::Reverted ? 1 : 0;
+}
+
+void LineBarBase::UpdateVisual() {
+  if (platform::ui::Image* image = Image()) image->SetFillAmount(CurrentVisualProgress());
+}
+
+void LineBarBase::CheckProgress() {
+  if (finished_) return;
+  const FinishReached reached = TestFinish(minValue_, maxValue_, currentValue_, decrease_);
+  if (reached == FinishReached::None) return;
+  platform::log::Info(FinishLine(reached == FinishReached::CountedDown));
+  // Finished before the listeners run: a listener that updates the bar again cannot report
+  // a second finish, and one that initializes it again leaves it unfinished.
+  finished_ = true;
+  RaiseFinish();
+}
+
+void LineBarBase::InitializeValues(float minValue, float maxValue, float currentValue) {
+  // A move still heading for a target of the old range would overwrite the new value.
+  if (platform::Runtime* rt = GetRuntime()) {
+    rt->Routines().Stop(valueRoutine_);
+    rt->Routines().Stop(fillRoutine_);
+  }
+  finished_ = false;
+  minValue_ = minValue;
+  maxValue_ = maxValue;
+  currentValue_ = currentValue;
+  if (CurrentProgress() >= 1.0f) decrease_ = true;  // never cleared
+  InitializeVisual();
+  platform::log::Info(InitializationReport(ReportOpening(), minValue_, maxValue_, currentValue_, decrease_,
+                                           visualBehaviour, fillDirection));
+  UpdateVisual();
+}
+
+bool LineBarBase::IsRunning(platform::RoutineHandle handle) const {
+  const platform::Runtime* rt = GetRuntime();
+  return rt && !handle.IsNull() && const_cast<platform::Runtime*>(rt)->Routines().IsRunning(handle);
+}
+
+double LineBarBase::PhysicsClock() const { return GetRuntime()->Time().fixedTime; }
+
+bool LineBarBase::CanSmooth(float target) {
+  if (!(smoothDuration > 0.0f)) {
+    platform::log::Error("{}: smoothDuration is {} but must be greater than 0 for smoothType {}; the value is shown at once",
+                         Describe(), smoothDuration, NameOf(smoothType));
+    return false;
+  }
+  if (!std::isfinite(target)) return false;
+  return GetRuntime() && GetSceneObject().ActiveInHierarchy() && !IsDestroyed();
+}
+
+void LineBarBase::ApplyNewValue(float currentValue) {
+  switch (smoothType) {
+    case SmoothType::None:
+      currentValue_ = currentValue;
+      CheckProgress();
+      UpdateVisual();
+      return;
+    case SmoothType::VisuallyOnly:
+      currentValue_ = currentValue;
+      CheckProgress();
+      if (!CanSmooth(currentValue)) {
+        UpdateVisual();
+      } else if (!IsRunning(fillRoutine_)) {
+        fillRoutine_ = StartRoutine(SmoothUpdateUI());
+      }
+      return;
+    case SmoothType::ActuallyAndVisually:
+      if (!CanSmooth(currentValue)) {
+        currentValue_ = currentValue;
+        CheckProgress();
+        UpdateVisual();
+        return;
+      }
+      // Two moves towards different targets would undo each other's steps for ever.
+      GetRuntime()->Routines().Stop(valueRoutine_);
+      valueRoutine_ = StartRoutine(SmoothUpdateCurrentProgress(currentValue));
+      return;
+  }
+  platform::log::Error("{}: smoothType {} is not one of None (0), VisuallyOnly (1), ActuallyAndVisually (2); the value {} is ignored",
+                       Describe(), static_cast<int32_t>(smoothType), currentValue);
+}
+
+platform::Routine LineBarBase::SmoothUpdateCurrentProgress(float currentValue) {
+  const double start = PhysicsClock();
+  while (currentValue_ != currentValue) {
+    const float step = static_cast<float>((PhysicsClock() - start) / smoothDuration);
+    currentValue_ = MoveTowards(currentValue_, currentValue, step);
+    CheckProgress();
+    UpdateVisual();
+    co_await waitForFixedFrame_;
+  }
+}
+
+platform::Routine LineBarBase::SmoothUpdateUI() {
+  const double start = PhysicsClock();
+  for (;;) {
+    platform::ui::Image* image = Image();
+    if (!image) co_return;
+    // The image holds only 0..1: a target beyond that is reached at the edge.
+    const float visual = CurrentVisualProgress();
+    const float target = std::isnan(visual) ? 0.0f : platform::Clamp01(visual);
+    if (image->FillAmount() == target) co_return;
+    const float step = static_cast<float>((PhysicsClock() - start) / smoothDuration);
+    image->SetFillAmount(MoveTowards(image->FillAmount(), target, step));
+    co_await waitForFixedFrame_;
+  }
+}
+
+}  // namespace ProgressBars
