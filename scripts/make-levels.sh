@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Writes the game's level scenes and bakes their hair, from the level designs below.
+# Writes the game's scenes and bakes their hair, from the level designs below.
 # The scene files under content/ are the source of truth afterwards: designers edit them
 # (or re-run a line of this script) and commit the result. Run after building:
 #   scripts/make-levels.sh [path/to/shearball-author]
@@ -9,7 +9,32 @@ author=${1:-build/release/src/app/shearball-author}
 
 "$author" templates --force
 
-# name                       surface                                  hair   rivals  extra
+# The levels in playing order; the two tutorial levels are played only in the first circle.
+mkdir -p content/data
+cat > content/data/levels_queue.json <<'JSON'
+{
+  "format": "shearball-asset",
+  "version": 1,
+  "type": "Templates.LevelManagement.LevelsQueue",
+  "fields": {
+    "levels": [
+      {"sceneName": "Level_01_Tutorial", "isRepeatable": false},
+      {"sceneName": "Level_02_Tutorial", "isRepeatable": false},
+      {"sceneName": "Level_03_Egg", "isRepeatable": true},
+      {"sceneName": "Level_04_Donut", "isRepeatable": true},
+      {"sceneName": "Level_05_Boss_Blob", "isRepeatable": true},
+      {"sceneName": "Level_06_Cube", "isRepeatable": true},
+      {"sceneName": "Level_07_Bonus_Fuzz", "isRepeatable": true},
+      {"sceneName": "Level_08_Pill", "isRepeatable": true},
+      {"sceneName": "Level_09_Lumpy", "isRepeatable": true},
+      {"sceneName": "Level_10_Boss_Giant", "isRepeatable": true}
+    ]
+  }
+}
+JSON
+
+"$author" preloader
+
 level() {
   local name=$1; shift
   "$author" new-level "$name" --force "$@"
@@ -27,3 +52,22 @@ level Level_07_Bonus_Fuzz    --shape sphere    --size 8                 --hair 1
 level Level_08_Pill          --shape capsule   --size 6 --height 8      --hair 7000  --rivals 3
 level Level_09_Lumpy         --shape blob      --size 9 --amplitude 1.2 --seed 11 --detail 40 --hair 8000 --rivals 4
 level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 15000 --rivals 7 --rival-speed 4.4
+
+# The build list: the preloader first, then every level.
+{
+  echo '{'
+  echo '  "format": "shearball-build-list",'
+  echo '  "version": 1,'
+  echo '  "scenes": ['
+  echo '    {"name": "Preloader", "file": "scenes/Preloader.json"},'
+  first=1
+  for f in content/scenes/Level_*.json; do
+    n=$(basename "$f" .json)
+    [ $first = 1 ] || echo ','
+    printf '    {"name": "%s", "file": "scenes/%s.json"}' "$n" "$n"
+    first=0
+  done
+  echo
+  echo '  ]'
+  echo '}'
+} > content/build_list.json

@@ -6,6 +6,7 @@
 //   shearball-author clear|strip|snap     the hair tool's other operations
 //   shearball-author check                load every scene of the build list
 
+#include "app/level_builder.h"
 #include "core/constants.h"
 #include "gameplay/hair/placement.h"
 #include "gameplay/match/match_builder.h"
@@ -182,11 +183,25 @@ int NewLevel(const Common& c, const LevelOptions& o) {
   GameCore::MatchTemplates templates;
   templates.hair = &library.Template("templates/hair_unit.json");
   templates.scoreRow = &library.Template("templates/score_row.json");
-  rt->Catalog().Add(o.name, [&](platform::Scene& s) { GameCore::BuildMatch(s, config, templates); });
+  rt->Catalog().Add(o.name, [&](platform::Scene& s) {
+    const GameCore::BuiltMatch match = GameCore::BuildMatch(s, config, templates);
+    shearball::BuildLevelFlow(s, match, shearball::LevelFlowConfig{});
+  });
   platform::Scene& scene = rt->LoadSceneNow(o.name);
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
   std::cout << fmt::format("wrote {} ({} surface, {} rivals; hair not baked yet: run `bake --scene {}`)\n", path,
                            o.shape, o.rivals, o.name);
+  return 0;
+}
+
+int NewPreloader(const Common& c) {
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  rt->Catalog().Add("Preloader", [](platform::Scene& s) { shearball::BuildPreloader(s, shearball::LevelFlowConfig{}); });
+  platform::Scene& scene = rt->LoadSceneNow("Preloader");
+  const std::string path = "scenes/Preloader.json";
+  platform::WriteContentFile(library, path, platform::SaveScene(scene));
+  std::cout << "wrote " << path << " (list it first in the build list)\n";
   return 0;
 }
 
@@ -289,6 +304,8 @@ int main(int argc, char** argv) {
   newLevel->add_option("--rival-speed", level.rivalSpeed, "Rivals' speed (units per second)")->capture_default_str();
   newLevel->add_flag("--force", level.force, "Replace an existing file");
 
+  auto* preloader =
+      app.add_subcommand("preloader", "Write the first scene: the level sequence's preloader and the publisher services");
   HairOptions hair;
   auto addHair = [&](CLI::App* sub) {
     sub->add_option("--scene", hair.scene, "Scene name in the build list, or a path ending in .json")->required();
@@ -314,6 +331,7 @@ int main(int argc, char** argv) {
   try {
     if (templates->parsed()) return WriteTemplates(common, force);
     if (newLevel->parsed()) return NewLevel(common, level);
+    if (preloader->parsed()) return NewPreloader(common);
     if (bake->parsed()) return HairOperation(common, "bake", hair);
     if (clear->parsed()) return HairOperation(common, "clear", hair);
     if (strip->parsed()) return HairOperation(common, "strip", hair);

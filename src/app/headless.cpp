@@ -1,6 +1,7 @@
 #include "app/headless.h"
 
 #include "app/game_setup.h"
+#include "app/level_run.h"
 
 #include "core/observer.h"
 #include "gameplay/match/game_manager.h"
@@ -74,6 +75,12 @@ int RunHeadless(const Options& options, std::ostream& out) {
   GameSetup setup(options, /*virtualClocks=*/true);
   platform::Runtime& runtime = setup.GetRuntime();
   if (!setup.LoadFirstScene(out)) return 1;
+  if (options.levels || (!options.scene && !options.hair)) {
+    // The real flow: the first scene (the preloader) resumes the stored level.
+    const int code = PlayLevels(setup, options.levels.value_or(1), options.restartOnLoss, options.matchLength, out);
+    if (options.printSettings) PrintSettings(runtime, out);
+    return code;
+  }
   if (!Templates::Observer::Exists() || !GameCore::GameManager::Exists()) {
     out << fmt::format("Scene '{}' holds no match to play (see the log for why).\n", setup.FirstSceneName());
     return 1;
@@ -85,6 +92,7 @@ int RunHeadless(const Options& options, std::ostream& out) {
                                                          *options.hair))
                    : fmt::format("Shearball — {}, seed {}", setup.FirstSceneName(), runtime.GetRandom().SeedValue());
   PrintMatch(out, title, r);
+  if (options.printSettings) PrintSettings(runtime, out);
   return 0;
 }
 

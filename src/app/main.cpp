@@ -28,7 +28,13 @@ int main(int argc, char** argv) {
   CLI::App app{"Shearball: steer over a hairy planet and cut more hair than your rivals before the clock runs out."};
   app.add_flag("--headless", o.headless, "Play without a window: an autopilot steers you; results are printed");
   app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly");
-  app.add_option("--scene", o.scene, "Play this scene of the build list");
+  app.add_option("--levels", o.levels, "Headless: play this many levels through the level flow, from the stored level")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
+  app.add_option("--match-length", o.matchLength, "Headless: every match lasts this many seconds (quick runs)")
+      ->check(CLI::Range(1.0f, 600.0f));
+  app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
+  app.add_option("--scene", o.scene, "Play this scene of the build list on its own");
   app.add_option("--hair", o.hair, "Play a match built in code with this many hair units (a sandbox)")
       ->check(CLI::Range(12, 2000000));
   o.content = SHEARBALL_CONTENT_DIR;

@@ -16,6 +16,14 @@ struct Options {
   /// Play this scene of the build list.
   std::optional<std::string> scene;
   int frames = 0;  ///< 0: play until the result
+  /// Headless: play this many levels through the level flow, from the preloader.
+  std::optional<int> levels;
+  /// Headless: press restart instead of next after a lost level.
+  bool restartOnLoss = false;
+  /// Headless: every match clock runs this many seconds instead of its level's length.
+  std::optional<float> matchLength;
+  /// Print every stored setting (key, type, value) at the end.
+  bool printSettings = false;
   std::filesystem::path content;
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::filesystem::path> logFile;

@@ -97,3 +97,79 @@ TEST(HeadlessGame, TemplatePathThatLeavesTheContentFolderIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A data folder of its own, removed afterwards.
+struct DataFolder {
+  std::filesystem::path path =
+      std::filesystem::temp_directory_path() / ("shearball-data-" + std::to_string(::getpid()));
+  DataFolder() { std::filesystem::remove_all(path); }
+  ~DataFolder() { std::filesystem::remove_all(path); }
+};
+
+shearball::Options Levels(int count, const std::filesystem::path& data) {
+  shearball::Options o;
+  o.headless = true;
+  o.seed = 3;
+  o.content = SHEARBALL_CONTENT_DIR;
+  o.levels = count;
+  o.matchLength = 2.0f;
+  o.dataDir = data;
+  o.printSettings = true;
+  return o;
+}
+
+TEST(HeadlessLevels, SixLevelsTurnTheBlockOverAndTheNextRunResumes) {
+  DataFolder data;
+  std::ostringstream first;
+  ASSERT_EQ(shearball::RunHeadless(Levels(6, data.path), first), 0) << first.str();
+  const std::string text = first.str();
+  EXPECT_THAT(text, HasSubstr("Level 1   Level_01_Tutorial"));
+  EXPECT_THAT(text, HasSubstr("Level 5   Level_05_Boss_Blob"));
+  EXPECT_THAT(text, HasSubstr("Level 6   Level_06_Cube"));
+  EXPECT_THAT(text, HasSubstr("Played 6 levels"));
+  // After six levels: the seventh is next (index 6), the block turned over once.
+  EXPECT_THAT(text, HasSubstr("CurrentLevelIndex int 6\n"));
+  EXPECT_THAT(text, HasSubstr("CurrentDisplayLevelNumber int 7\n"));
+  EXPECT_THAT(text, HasSubstr("PassedLevelsCount int 6\n"));
+  EXPECT_THAT(text, HasSubstr("FirstDisplayLevelNumber int 6\n"));
+  EXPECT_THAT(text, HasSubstr("UpdateBarProgress int 2\n"));
+
+  std::ostringstream second;
+  ASSERT_EQ(shearball::RunHeadless(Levels(1, data.path), second), 0) << second.str();
+  EXPECT_THAT(second.str(), HasSubstr("Level 7   Level_07_Bonus_Fuzz")) << second.str();
+  // The bonus level does not count in the displayed number.
+  EXPECT_THAT(second.str(), HasSubstr("CurrentDisplayLevelNumber int 7\n"));
+
+  // The analytics recorder wrote a start and a finish line per level.
+  std::ifstream events(data.path / "level_events.jsonl");
+  int started = 0, finished = 0;
+  for (std::string line; std::getline(events, line);) {
+    started += line.find("\"event\":\"game_started\"") != std::string::npos;
+    finished += line.find("\"event\":\"game_finished\"") != std::string::npos;
+  }
+  EXPECT_EQ(started, 7);
+  EXPECT_EQ(finished, 7);
+}
+
+TEST(HeadlessLevels, RestartOnLossKeepsTheLevel) {
+  DataFolder data;
+  shearball::Options o = Levels(3, data.path);
+  o.restartOnLoss = true;
+  o.matchLength = 1.0f;
+  std::ostringstream out;
+  ASSERT_EQ(shearball::RunHeadless(o, out), 0) << out.str();
+  // Whatever was lost was played again under the same number before the next one.
+  std::istringstream lines(out.str());
+  std::string previousNumber, previousResult;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("Level ", 0) != 0) continue;
+    const std::string number = line.substr(0, 10);
+    if (previousResult == "lost") EXPECT_EQ(number, previousNumber) << out.str();
+    previousNumber = number;
+    previousResult = line.find(" lost ") != std::string::npos ? "lost" : "won";
+  }
+}
+
+}  // namespace

@@ -151,15 +151,8 @@ std::shared_ptr<const platform::Mesh> MakeSurfaceMesh(const MatchConfig& config)
 
 namespace {
 
-RectTransform& Rect(SceneObject& o, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size) {
-  auto* rt = o.GetComponent<RectTransform>();
-  if (!rt) rt = &o.AddComponent<RectTransform>();
-  rt->SetAnchors(anchorMin, anchorMax);
-  rt->SetPivot(pivot);
-  rt->SetSizeDelta(size);
-  rt->SetAnchoredPosition(position);
-  return *rt;
-}
+using platform::ui::PlaceRect;
+constexpr auto& Rect = PlaceRect;
 
 platform::ui::Text& Label(SceneObject& o, float size, Color color) {
   auto& text = o.AddComponent<platform::ui::Text>();
@@ -406,13 +399,13 @@ BuiltMatch BuildMatch(platform::Scene& scene, const MatchConfig& config, const M
   built.joystick = &stickObject;
 
   SceneObject& clock = scene.CreateObject("Timer", &canvasObject.GetTransform());
-  Rect(clock, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -40}, {420, 90});
+  Rect(clock, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {420, 90});
   auto& timer = clock.AddComponent<UI::TimerPanel>();
   timer._text = &Label(clock, 64, Color::White());
   timer._time = config.matchLength;
 
   SceneObject& board = scene.CreateObject("ScorePanel", &canvasObject.GetTransform());
-  Rect(board, {0, 1}, {0, 1}, {0, 1}, {30, -150}, {400, 400});
+  Rect(board, {0, 1}, {0, 1}, {0, 1}, {30, -290}, {400, 400});
   auto& panel = board.AddComponent<UI::ScorePanel>();
   panel._rowTemplate = const_cast<SceneObject*>(templates.scoreRow);
 

@@ -383,6 +383,7 @@ void Runtime::ApplyPendingLoad() {
 }
 
 Scene& Runtime::BuildScene(const SceneCatalog::Entry& entry) {
+  ++scenesBuilt_;
   scenes_.push_back(std::make_unique<Scene>(*this, entry.name, entry.buildIndex));
   Scene& scene = *scenes_.back();
   scene.building_ = true;

@@ -110,6 +110,9 @@ class Runtime {
   /// The loaded scenes, the keep-across-loads scene last when it holds anything.
   std::vector<Scene*> LoadedScenes() const;
   bool HasPendingLoad() const { return pendingLoad_.has_value(); }
+  /// Scenes built so far (also counts reloads of the same scene): a watcher's way to see
+  /// that a new scene stands where the old one did.
+  uint64_t ScenesBuilt() const { return scenesBuilt_; }
 
   // ---- objects ---------------------------------------------------------------------
   /// Deep copy of `source` and its subtree, components and field values, under `parent`
@@ -230,6 +233,7 @@ class Runtime {
   int targetFrameRate_ = -1;
   float physicsAccumulator_ = 0.0f;
   uint32_t nextSerial_ = 1;
+  uint64_t scenesBuilt_ = 0;
 
   HookList hooks_[kFrameHookCount];
   int walking_[kFrameHookCount] = {0, 0, 0};

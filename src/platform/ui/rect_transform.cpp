@@ -237,4 +237,15 @@ void RectTransform::VisitFields(FieldVisitor& v) {
   v.Field("sizeDelta", sizeDelta_);
 }
 
+RectTransform& PlaceRect(SceneObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position,
+                         Vector2 sizeDelta) {
+  auto* rt = object.GetComponent<RectTransform>();
+  if (!rt) rt = &object.AddComponent<RectTransform>();
+  rt->SetAnchors(anchorMin, anchorMax);
+  rt->SetPivot(pivot);
+  rt->SetSizeDelta(sizeDelta);
+  rt->SetAnchoredPosition(position);
+  return *rt;
+}
+
 }  // namespace platform::ui

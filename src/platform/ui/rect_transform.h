@@ -134,6 +134,11 @@ class RectTransform final : public UiComponent {
   bool drivenByCanvas_ = false;
 };
 
+/// Gives `object` a RectTransform (or takes its own) with these anchors, pivot, anchored
+/// position and size delta, and returns it: the common step of building a screen in code.
+RectTransform& PlaceRect(SceneObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position,
+                         Vector2 sizeDelta);
+
 /// Lays out every rectangle below `parent` (inactive ones too) in `frame`, top-down.
 void LayoutChildren(SceneObject& parent, const LayoutFrame& frame);
 

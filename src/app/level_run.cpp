@@ -1,0 +1,164 @@
+#include "app/level_run.h"
+
+#include "core/observer.h"
+#include "gameplay/match/game_manager.h"
+#include "gameplay/match/match_builder.h"
+#include "gameplay/match/timer_panel.h"
+#include "level_flow/finish_panel.h"
+#include "level_flow/level_manager.h"
+#include "level_flow/start_on_click.h"
+#include "platform/settings/settings.h"
+#include "platform/ui/button.h"
+#include "platform/ui/rect_transform.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <ostream>
+#include <variant>
+
+namespace shearball {
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+// A level that shows no progress for this long (game time) is stuck: say so and stop.
+constexpr double kStuckSeconds = 120.0;
+// A player reads the finish screen for a moment before pressing a button.
+constexpr double kFinishReadSeconds = 2.0;
+
+namespace lm = Templates::LevelManagement;
+
+// The screen centre of a UI object's rectangle.
+platform::Vector2 CenterOf(platform::SceneObject& o) {
+  auto* rt = o.GetComponent<platform::ui::RectTransform>();
+  return rt ? rt->ScreenRect().Center() : platform::Vector2(0.0f);
+}
+
+void Tap(platform::Runtime& rt, platform::Vector2 at) {
+  rt.Input().PushPointerDown(at);
+  rt.Input().PushPointerUp(at);
+}
+
+template <class T>
+T* FindActive(platform::Runtime& rt) {
+  for (T* c : rt.FindAllActive<T>())
+    if (c->IsActiveAndEnabled()) return c;
+  return nullptr;
+}
+
+std::string Scores() {
+  std::string s;
+  auto roster = GameCore::GameManager::Instance().GetPlayersDatas();
+  std::stable_sort(roster.begin(), roster.end(), [](auto& a, auto& b) { return a.GetScore() > b.GetScore(); });
+  for (const auto& p : roster) s += fmt::format("{}{} {}", s.empty() ? "" : ", ", p.Name(), p.GetScore());
+  return s;
+}
+
+}  // namespace
+
+int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<float> matchLength, std::ostream& out) {
+  platform::Runtime& rt = setup.GetRuntime();
+  int played = 0, won = 0;
+  enum class Stage { Loading, Prompt, Playing, Finished } stage = Stage::Loading;
+  const platform::Scene* scene = nullptr;
+  uint64_t built = 0;
+  std::string result;
+  double stageTime = 0.0;
+  int displayNumber = 0;
+  Templates::Observer* hub = nullptr;
+
+  bool pressedLast = false;  // the last level's button: it chooses and stores the next level
+  while (!(played >= levels && pressedLast)) {
+    setup.AdvanceWall(kFrame);
+    rt.Tick(kFrame);
+    stageTime += kFrame;
+    if (rt.ScenesBuilt() != built) {
+      // A new scene: the preloader, the next level, or the same level again.
+      built = rt.ScenesBuilt();
+      scene = rt.ActiveScene();
+      stage = Stage::Loading;
+      stageTime = 0.0;
+      result.clear();
+      hub = nullptr;
+      if (GameCore::GameManager::Exists() && Templates::Observer::Exists()) {
+        GameCore::AttachAutopilot(*rt.ActiveScene(), 6);
+        if (matchLength)
+          for (auto* clock : rt.FindAllActive<GameCore::UI::TimerPanel>()) clock->_time = *matchLength;
+        hub = &Templates::Observer::Instance();
+        hub->OnWinLevel += platform::Delegate<>::Bind(hub, [&result] { result = "won"; });
+        hub->OnLoseLevel += platform::Delegate<>::Bind(hub, [&result] { result = "lost"; });
+        displayNumber = lm::LevelManager::Exists() ? lm::LevelManager::Instance().CurrentDisplayLevelNumber() : 0;
+        stage = Stage::Prompt;
+      }
+      continue;
+    }
+    if (stageTime > kStuckSeconds) {
+      out << fmt::format("Stopped: scene '{}' made no progress for {:.0f} s (stage {}).\n",
+                         scene ? scene->GetName() : "(none)", kStuckSeconds, static_cast<int>(stage));
+      return 1;
+    }
+    switch (stage) {
+      case Stage::Loading: break;
+      case Stage::Prompt:
+        // The prompt shows when the start camera flight has ended; a tap on it starts the match.
+        if (auto* prompt = FindActive<lm::StartOnClick>(rt)) {
+          Tap(rt, CenterOf(prompt->GetSceneObject()));
+          stage = Stage::Playing;
+          stageTime = 0.0;
+        }
+        break;
+      case Stage::Playing:
+        if (!result.empty()) {
+          ++played;
+          won += result == "won";
+          out << fmt::format("Level {:<3} {:<22} {:<5} {}\n", displayNumber, scene->GetName(), result, Scores());
+          stage = Stage::Finished;
+          stageTime = 0.0;
+        }
+        break;
+      case Stage::Finished:
+        if (stageTime < kFinishReadSeconds) break;
+        if (auto* panel = FindActive<lm::FinishPanel>(rt)) {
+          const bool restart = restartOnLoss && result == "lost";
+          const auto& buttons = restart ? panel->restartButtons : panel->nextButtons;
+          for (const auto& b : buttons) {
+            platform::ui::Button* button = b.Get();
+            if (button && button->GetSceneObject().ActiveInHierarchy()) {
+              Tap(rt, CenterOf(button->GetSceneObject()));
+              stageTime = 0.0;
+              pressedLast = played >= levels;
+              break;
+            }
+          }
+        }
+        break;
+    }
+  }
+  // Let the last button press take effect (the next level is chosen and stored).
+  for (int i = 0; i < 3; ++i) {
+    setup.AdvanceWall(kFrame);
+    rt.Tick(kFrame);
+  }
+  out << fmt::format("Played {} levels: {} won, {} lost.\n", played, won, played - won);
+  return 0;
+}
+
+void PrintSettings(platform::Runtime& runtime, std::ostream& out) {
+  for (const auto& e : runtime.GetSettings().Entries()) {
+    std::visit(
+        [&](const auto& v) {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, int32_t>) {
+            out << fmt::format("{} int {}\n", e.key, v);
+          } else if constexpr (std::is_same_v<V, float>) {
+            out << fmt::format("{} float {}\n", e.key, v);
+          } else {
+            out << fmt::format("{} string {}\n", e.key, v);
+          }
+        },
+        e.value);
+  }
+}
+
+}  // namespace shearball
