@@ -61,7 +61,16 @@ TEST_F(GameContent, EverySceneOfTheBuildListLoadsAndPlaysToAResult) {
   EXPECT_GE(bonus, 1);
 }
 
-TEST_F(GameContent, SavingAfterLoadingGivesTheSameBytes) {
+// Files are saved the way the authoring tools save them: loaded in authoring mode, where
+// the game's own moments (a camera taken to its start viewpoint, labels filled) do not run.
+class GameContentAuthoring : public testing_support::RuntimeTest {
+ protected:
+  GameContentAuthoring() : RuntimeTest(platform::RunMode::Authoring) {
+    platform::ContentLibrary::Of(runtime_).SetRoot(SHEARBALL_CONTENT_DIR);
+  }
+};
+
+TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
   auto& library = platform::ContentLibrary::Of(runtime_);
   const auto scenes = platform::RegisterBuildList(runtime_);
   for (const auto& entry : scenes) {

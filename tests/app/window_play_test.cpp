@@ -1,0 +1,90 @@
+// The game in a window as a player meets it: the flight, a tap, steering with the
+// joystick; the screenshots show a picture that moves, and the human's score rises.
+
+#include <gmock/gmock.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+
+  static Picture Load(const fs::path& path) {
+    Picture p;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &p.width, &p.height, &channels, 3);
+    if (!data) return p;
+    p.rgb.assign(data, data + static_cast<size_t>(p.width) * p.height * 3);
+    stbi_image_free(data);
+    return p;
+  }
+  // Distinct colours, quantised to 4 bits a channel.
+  size_t Colours() const {
+    std::set<int> seen;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) seen.insert((rgb[i] >> 4) << 8 | (rgb[i + 1] >> 4) << 4 | (rgb[i + 2] >> 4));
+    return seen.size();
+  }
+  // Fraction of pixels that differ noticeably from `other`.
+  double Changed(const Picture& other) const {
+    if (other.rgb.size() != rgb.size() || rgb.empty()) return 1.0;
+    size_t changed = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+      const int d = std::abs(rgb[i] - other.rgb[i]) + std::abs(rgb[i + 1] - other.rgb[i + 1]) +
+                    std::abs(rgb[i + 2] - other.rgb[i + 2]);
+      changed += d > 30;
+    }
+    return static_cast<double>(changed) / (rgb.size() / 3);
+  }
+};
+
+std::string RunCommand(const std::string& command) {
+  std::array<char, 4096> buffer{};
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  if (!pipe) return out;
+  while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe.get())) out += buffer.data();
+  return out;
+}
+
+TEST(WindowGame, TapSteerCutAndTheScreenChanges) {
+  const fs::path dir = fs::temp_directory_path() / ("shearball-window-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  // The flight lands at 2.6 s; the prompt shows; a touch on the joystick's region starts the
+  // match and goes on steering for five seconds.
+  std::ofstream(dir / "play.txt") << "3.2 down 0.5 0.25\n"
+                                     "3.3 drag 0.5 0.25 0.62 0.33 5\n"
+                                     "4.5 screenshot " << (dir / "early.png").string() << "\n"
+                                  << "8.0 screenshot " << (dir / "late.png").string() << "\n"
+                                  << "8.4 up 0.62 0.33\n"
+                                     "8.6 quit\n";
+  const std::string out = RunCommand(std::string(SHEARBALL_GAME) + " --data-dir " + (dir / "data").string() +
+                              " --seed 4 --quiet --script " + (dir / "play.txt").string() + " 2>&1");
+  SCOPED_TRACE(out);
+  const Picture early = Picture::Load(dir / "early.png");
+  const Picture late = Picture::Load(dir / "late.png");
+  ASSERT_GT(early.width, 0) << "no screenshot was written";
+  ASSERT_GT(late.width, 0);
+  EXPECT_GT(early.Colours(), 40u) << "the picture is not blank";
+  EXPECT_GT(late.Changed(early), 0.02) << "the picture moved between the two shots";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex("You +([0-9]+) +<- you")));
+  EXPECT_GT(std::stoi(m[1].str()), 0) << "the human cut hair";
+  fs::remove_all(dir);
+}
+
+}  // namespace
