@@ -99,7 +99,15 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
       return 1;
     }
     switch (stage) {
-      case Stage::Loading: break;
+      case Stage::Loading:
+        // A scene without a match (the preloader) asks for the next one at once; one that
+        // does neither failed to load (the log says why).
+        if (stageTime > 0.5 && !rt.HasPendingLoad()) {
+          out << fmt::format("Stopped: scene '{}' holds no match to play and loads no other (see the log for why).\n",
+                             scene ? scene->GetName() : "(none)");
+          return 1;
+        }
+        break;
       case Stage::Prompt:
         // The prompt shows when the start camera flight has ended; a tap on it starts the match.
         if (auto* prompt = FindActive<lm::StartOnClick>(rt)) {

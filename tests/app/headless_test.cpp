@@ -21,6 +21,7 @@ class ContentCopy {
     fs::remove_all(root_);
     fs::create_directories(root_ / "scenes");
     fs::copy(fs::path(SHEARBALL_CONTENT_DIR) / "templates", root_ / "templates", fs::copy_options::recursive);
+    fs::copy(fs::path(SHEARBALL_CONTENT_DIR) / "data", root_ / "data", fs::copy_options::recursive);
     fs::copy_file(fs::path(SHEARBALL_CONTENT_DIR) / "scenes" / "Level_01_Tutorial.json",
                   root_ / "scenes" / "Level_01_Tutorial.json");
     Write("build_list.json", R"({
@@ -47,11 +48,14 @@ class ContentCopy {
   fs::path root_;
 };
 
+// One scene on its own (`--scene`), with a data folder of the test's.
 shearball::Options Headless(const fs::path& content) {
   shearball::Options o;
   o.headless = true;
   o.seed = 5;
   o.content = content;
+  o.scene = "Level_01_Tutorial";
+  o.dataDir = content / "data-folder";
   return o;
 }
 
@@ -75,6 +79,17 @@ TEST(HeadlessGame, DamagedSceneFileGivesOneClearMessageAndNoCrash) {
                                 "component GameCore.Player.PlayerMove, field '_speed'"),
             1)
       << testing::PrintToString(log.Texts());
+}
+
+TEST(HeadlessGame, LevelFlowOverABrokenLevelStopsWithAClearMessage) {
+  ContentCopy content;
+  content.Replace("scenes/Level_01_Tutorial.json", "\"_speed\": 4", "\"_speed\": \"fast\"");
+  shearball::Options o = Headless(content.Root());
+  o.scene.reset();
+  o.levels = 2;
+  std::ostringstream out;
+  EXPECT_EQ(shearball::RunHeadless(o, out), 1);
+  EXPECT_THAT(out.str(), HasSubstr("Stopped: scene 'Level_01_Tutorial' holds no match to play and loads no other"));
 }
 
 TEST(HeadlessGame, UnknownSceneNamesTheScenesThereAre) {
