@@ -11,6 +11,7 @@
 #include "gameplay/hair/placement.h"
 #include "gameplay/match/match_builder.h"
 #include "platform/log/log.h"
+#include "platform/physics/colliders.h"
 #include "platform/runtime/runtime.h"
 #include "platform/serialization/build_list.h"
 #include "platform/serialization/content_error.h"
@@ -207,6 +208,33 @@ int NewPreloader(const Common& c) {
 
 // ---- hair operations ------------------------------------------------------------------
 
+// Units a blade would touch before the match starts: a level should not open with points
+// on the board, so the bake leaves the blades' start spots bare.
+size_t ClearStartSpots(platform::Scene& scene, GameCore::Hairs::HairsGenerate& generator) {
+  struct Spot {
+    platform::Vector3 at;
+    float reach;
+  };
+  std::vector<Spot> spots;
+  scene.ForEachObject([&](platform::SceneObject& o) {
+    if (!o.CompareTag(Templates::Constants::Tags::Player)) return;
+    if (auto* blade = o.GetComponent<platform::SphereCollider>())
+      spots.push_back({o.GetTransform().Position(), blade->radius * 2.0f + 0.5f});
+  });
+  std::vector<platform::SceneObject*> doomed;
+  platform::SceneObject& hairs = generator.GetSceneObject();
+  for (size_t i = 0; i < hairs.ChildCount(); ++i) {
+    platform::SceneObject& unit = hairs.ChildAt(i);
+    for (const Spot& s : spots)
+      if (glm::distance(unit.GetTransform().Position(), s.at) < s.reach) {
+        doomed.push_back(&unit);
+        break;
+      }
+  }
+  for (platform::SceneObject* unit : doomed) scene.GetRuntime().DestroyImmediate(*unit);
+  return doomed.size();
+}
+
 struct HairOptions {
   std::string scene;
   std::optional<float> count;
@@ -217,7 +245,7 @@ struct HairOptions {
 };
 
 int HairOperation(const Common& c, const std::string& op, const HairOptions& h) {
-  Steps steps(op == "bake" ? 5 : 3);
+  Steps steps(op == "bake" ? 6 : 3);
   steps.Begin("loading " + h.scene);
   auto rt = AuthoringRuntime(c, h.seed);
   auto& library = platform::ContentLibrary::Of(*rt);
@@ -239,6 +267,11 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
   if (op == "bake" || op == "snap") {
     steps.Begin(fmt::format("snapping {} units onto the surface", CountChildren(generator.GetSceneObject())));
     for (int i = 0; i < h.frames; ++i) rt->Tick(1.0f / 60.0f);
+  }
+  if (op == "bake") {
+    steps.Begin("clearing the players' start spots");
+    const size_t removed = ClearStartSpots(scene, generator);
+    std::cout << fmt::format(" ({} units under blades)", removed);
   }
   if (op == "strip") {
     steps.Begin("removing the placement components");

@@ -149,15 +149,20 @@ void BuildLevelBars(platform::Scene& scene, SceneObject& canvas) {
     bar.progressBlocks.push_back(entry);
   }
 
-  // The current level's number.
+  // The current level's number, under a caption.
   SceneObject& level = Child(scene, canvas, "LevelBar");
   PlaceRect(level, {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -140}, {360, 70});
   auto& levelFill = Picture(level, "rounded", Color{0.0f, 0.0f, 0.0f, 0.0f});
   auto& levelBar = level.AddComponent<lm::LevelProgressBar>();
   levelBar.progressBarImage = &levelFill;
+  SceneObject& caption = Child(scene, level, "Caption");
+  PlaceRect(caption, {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {-10, 0}, {0, 0});
+  Label(caption, "LEVEL", 40, Color{1.0f, 1.0f, 1.0f, 0.85f}).horizontalAlign = platform::ui::HorizontalAlign::Right;
   SceneObject& number = Child(scene, level, "Number");
-  PlaceRect(number, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  levelBar.levelNumber = &Label(number, "1", 48);
+  PlaceRect(number, {0.5f, 0}, {1, 1}, {0.5f, 0.5f}, {10, 0}, {0, 0});
+  auto& numberText = Label(number, "1", 48);
+  numberText.horizontalAlign = platform::ui::HorizontalAlign::Left;
+  levelBar.levelNumber = &numberText;
 }
 
 void BuildTapPrompt(platform::Scene& scene, SceneObject& canvas) {

@@ -256,8 +256,9 @@ platform::Camera* Renderer::FindCamera(platform::Runtime& runtime, bool rescanDu
       c->GetRuntime() == &runtime)
     return c;
   camera_ = {};
-  // Listing cameras walks every component of the runtime: not every frame while there is none.
-  if (!rescanDue && !c) return nullptr;
+  // The runtime lists components by type, so looking for a camera is cheap: a scene that
+  // has just loaded is drawn from its first frame.
+  (void)rescanDue;
   for (platform::Camera* candidate : runtime.FindAllActive<platform::Camera>()) {
     if (candidate->IsActiveAndEnabled() && candidate->GetSceneObject().CompareTag(platform::Camera::kMainCameraTag)) {
       camera_ = candidate;
@@ -298,7 +299,7 @@ RenderStats Renderer::Draw(platform::Runtime& runtime, IntSize viewport) {
   platform::Camera* camera = FindCamera(runtime, rescanDue);
   if (!camera) {
     stats.prepareMs = std::chrono::duration<double, std::milli>(prepare).count();
-    if (!loggedNoCamera_) platform::log::Warning("Nothing to draw: no active camera is tagged '{}'", platform::Camera::kMainCameraTag);
+    if (!loggedNoCamera_) platform::log::Info("Nothing to draw: no active camera is tagged '{}'", platform::Camera::kMainCameraTag);
     loggedNoCamera_ = true;
     return stats;
   }
