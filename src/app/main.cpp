@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", o.headless, "Play without a window: an autopilot steers you; results are printed");
   app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly");
   app.add_option("--levels", o.levels, "Headless: play this many levels through the level flow, from the stored level")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(1, 1000000));
   app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
   app.add_option("--match-length", o.matchLength, "Headless: every match lasts this many seconds (quick runs)")
       ->check(CLI::Range(1.0f, 600.0f));
@@ -47,13 +47,18 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", o.screenshot, "Window: save the frame after --frames N as this PNG file");
   app.add_option("--script", o.script, "Window: replay the timed pointer and key events of this file")
       ->check(CLI::ExistingFile);
-  app.add_flag("--quiet", o.quiet, "Show only warnings and errors of the log on the console");
+  bool verbose = false;
+  app.add_flag("--verbose", verbose, "Show every log line on the console (default: warnings and errors)");
+  app.add_flag("--quiet", o.quiet, "Show no log lines on the console, only errors");
   CLI11_PARSE(app, argc, argv);
 
   try {
     if (o.logFile) platform::log::OpenFile(*o.logFile);
-    // The printed report is what a player reads; log lines go to the file or stay quiet.
-    if (o.quiet || o.logFile) platform::log::SetConsoleLevel(platform::log::Level::Warning);
+    // The printed report is what a player reads: the log's information lines go to the
+    // console only when asked for (or to the --log file, always complete).
+    platform::log::SetConsoleLevel(verbose ? platform::log::Level::Info
+                                   : o.quiet ? platform::log::Level::Error
+                                             : platform::log::Level::Warning);
     if (!o.headless && !HasDisplay()) {
       std::cout << "No display found (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset): playing headless "
                    "instead.\n";
