@@ -1,6 +1,7 @@
 // The render registry: membership follows the renderers' life, slots stay put, and only
 // what changed is reported to the front end.
 
+#include "support/allocation_counter.h"
 #include "platform/graphics/animator.h"
 #include "platform/graphics/default_meshes.h"
 #include "platform/graphics/mesh_library.h"
@@ -16,11 +17,6 @@
 #include <atomic>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
-#define SHEARBALL_COUNT_ALLOCATIONS 1
-#endif
 
 namespace platform {
 namespace {
@@ -383,21 +379,10 @@ TEST_F(Registry, TheRuntimeMayGoWhileTheRegistryHoldsMembers) {
   SUCCEED();
 }
 
-#if defined(SHEARBALL_COUNT_ALLOCATIONS)
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-void OnMalloc(const volatile void*, size_t) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-void OnFree(const volatile void*) {}
-#endif
 
 TEST_F(Registry, AWarmSyncAllocatesNothing) {
-#if !defined(SHEARBALL_COUNT_ALLOCATIONS)
-  GTEST_SKIP() << "allocation counting needs the address sanitizer build";
-#else
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) > 0;
-  ASSERT_TRUE(installed);
+  using testing_support::AllocationCounter;
+  if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting needs the address sanitizer build";
   std::vector<MeshRenderer*> strands;
   for (int i = 0; i < 500; ++i) strands.push_back(&Make("S", "strand", "hair", {static_cast<float>(i), 0, 0}));
   MeshRenderer& mover = Make("Mover", "player");
@@ -413,12 +398,10 @@ TEST_F(Registry, AWarmSyncAllocatesNothing) {
     }
   };
   for (int i = 0; i < 5; ++i) frame(i);
-  gAllocations = 0;
-  gCounting = true;
+  AllocationCounter::Start();
   for (int i = 5; i < 50; ++i) frame(i);
-  gCounting = false;
-  EXPECT_EQ(gAllocations.load(), 0);
-#endif
+  const int allocations = AllocationCounter::Stop();
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

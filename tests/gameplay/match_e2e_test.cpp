@@ -91,3 +91,45 @@ TEST(SeededMatch, TheSameSeedPlaysTheSameMatch) {
 
 }  // namespace
 }  // namespace GameCore
+
+#include "support/allocation_counter.h"
+
+namespace GameCore {
+namespace {
+
+// A running match allocates nothing per frame once warmed up: players move, the physics
+// steps, blades cut hair, the clock and the board update, the autopilot steers.
+TEST(RunningMatch, FramesAllocateNothingOnceWarm) {
+  using testing_support::AllocationCounter;
+  if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting needs the address sanitizer build";
+  platform::ManualWallClock wall;
+  platform::RuntimeOptions options;
+  options.seed = 2;
+  options.wallClock = &wall;
+  platform::Runtime runtime(options);
+  MatchConfig config = MatchConfig::Sphere(6.0f, 3000);
+  MatchTemplates templates = MatchTemplates::Make(config);
+  runtime.Catalog().Add("Match", [&](platform::Scene& s) { BuildMatch(s, config, templates); });
+  runtime.LoadSceneNow("Match");
+  auto frame = [&] {
+    wall.AdvanceSeconds(1.0 / 60.0);
+    runtime.Tick(1.0f / 60.0f);
+  };
+  for (int i = 0; i < 5; ++i) frame();
+  Templates::Observer::Instance().OnStartGame.Invoke();
+  for (int i = 0; i < 120; ++i) frame();  // lists and buffers reach their size
+  auto cut = [&] {
+    int n = 0;
+    for (const auto& p : GameManager::Instance().GetPlayersDatas()) n += p.GetScore();
+    return n;
+  };
+  const int before = cut();
+  AllocationCounter::Start();
+  for (int i = 0; i < 300; ++i) frame();
+  const int allocations = AllocationCounter::Stop();
+  EXPECT_GT(cut(), before) << "hair was cut while counting";
+  EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace
+}  // namespace GameCore

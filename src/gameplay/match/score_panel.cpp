@@ -67,11 +67,13 @@ void ScorePanel::CreatePanels() {
 }
 
 void ScorePanel::SetPanels() {
-  // Stable: equal scores keep their current order, so tied rows never swap.
-  std::stable_sort(_scorePanelElements.begin(), _scorePanelElements.end(),
-                   [](const platform::Ref<ScorePanelElement>& a, const platform::Ref<ScorePanelElement>& b) {
-                     return a->GetScore() > b->GetScore();
-                   });
+  // Stable: equal scores keep their current order, so tied rows never swap. An insertion
+  // sort in place: a board has a handful of rows, and std::stable_sort would take a
+  // buffer from the heap every frame.
+  auto& rows = _scorePanelElements;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    for (size_t j = i; j > 0 && rows[j]->GetScore() > rows[j - 1]->GetScore(); --j) std::swap(rows[j], rows[j - 1]);
+  }
   platform::Vector3 slot = _topPos;
   for (size_t i = 0; i < _scorePanelElements.size(); ++i) {
     ScorePanelElement& row = *_scorePanelElements[i];

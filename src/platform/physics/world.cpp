@@ -185,6 +185,8 @@ struct StaticPool {
     }
     volume.emplace_back();
     info.emplace_back();
+    // Room for every slot to come back: removing bodies during play never grows the list.
+    if (freeSlots.capacity() < info.capacity()) freeSlots.reserve(info.capacity());
     return uint32_t(info.size() - 1);
   }
   bool Alive(uint32_t slot, uint32_t gen) const {
@@ -194,6 +196,7 @@ struct StaticPool {
   void ShrinkToFit() {
     volume.shrink_to_fit();
     info.shrink_to_fit();
+    freeSlots.reserve(info.capacity());
   }
   size_t MemoryBytes() const { return Bytes(volume) + Bytes(info) + Bytes(freeSlots) + shapes.MemoryBytes(); }
 };
@@ -362,7 +365,11 @@ void CheckMeshPose(const MeshShapeRef& mesh, const Pose& pose, const Context& ct
 // [SECTION] World::Impl
 
 struct World::Impl {
-  explicit Impl(const WorldSettings& s) : settings(s), grid(CheckedCellSize(s.cellSize)) {}
+  explicit Impl(const WorldSettings& s) : settings(s), grid(CheckedCellSize(s.cellSize)) {
+    // The candidates of a step: sized for a crowd of blades in dense hair from the start,
+    // so a step that meets more hair than any before does not grow it mid-match.
+    candidates.reserve(4096);
+  }
 
   static float CheckedCellSize(float cellSize) {
     if (!Finite(cellSize) || !(cellSize > 0.0f)) {

@@ -1,6 +1,7 @@
 // Tweens: where a move or a jump puts its object over scaled time, when it lands and calls
 // back, and how it ends with its object, the time scale and the frame loop.
 
+#include "support/allocation_counter.h"
 #include "platform/tween/tween.h"
 
 #include "platform/runtime/runtime.h"
@@ -11,11 +12,6 @@
 #include <atomic>
 #include <cmath>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
-#define SHEARBALL_COUNT_ALLOCATIONS 1
-#endif
 
 namespace platform {
 namespace {
@@ -249,33 +245,20 @@ TEST_F(Tweens, AnObjectOutsideALiveSceneIsRefused) {
   }
 }
 
-#if defined(SHEARBALL_COUNT_ALLOCATIONS)
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-void OnMalloc(const volatile void*, size_t) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-void OnFree(const volatile void*) {}
-#endif
 
 TEST_F(Tweens, AdvancingAllocatesNothing) {
-#if !defined(SHEARBALL_COUNT_ALLOCATIONS)
-  GTEST_SKIP() << "allocation counting needs the address sanitizer build";
-#else
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) > 0;
-  ASSERT_TRUE(installed);
+  using testing_support::AllocationCounter;
+  if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting needs the address sanitizer build";
   int landed = 0;
   for (int i = 0; i < 3; ++i)
     Tween::Jump(Mover(), {1, 0, float(i)}, 2.0f, 2, 0.1f * (i + 1)).OnComplete([&landed] { ++landed; });
   Frame(kStep);  // the player's first frame (its start)
   TweenPlayer& player = *mover_->GetComponent<TweenPlayer>();
-  gAllocations = 0;
-  gCounting = true;
+  AllocationCounter::Start();
   for (int i = 0; i < 4; ++i) player.OnUpdate();  // advances, landings, callbacks, clean-up
-  gCounting = false;
+  const int allocations = AllocationCounter::Stop();
   EXPECT_EQ(landed, 3);
-  EXPECT_EQ(gAllocations.load(), 0);
-#endif
+  EXPECT_EQ(allocations, 0);
 }
 
 }  // namespace

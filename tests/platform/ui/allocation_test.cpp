@@ -3,41 +3,21 @@
 // sanitizer build (the CI one) and is skipped elsewhere.
 
 #include "platform/ui/ui_test_support.h"
+#include "support/allocation_counter.h"
 
 #include <atomic>
 #include <cstddef>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
-                                                          void (*free_hook)(const volatile void*));
-#define SHEARBALL_COUNT_ALLOCATIONS 1
-#endif
 
 namespace platform::ui::test {
 namespace {
 
-#if defined(SHEARBALL_COUNT_ALLOCATIONS)
-std::atomic<bool> gCounting{false};
-std::atomic<int> gAllocations{0};
-
-void OnMalloc(const volatile void*, size_t) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
-void OnFree(const volatile void*) {}
-
-// The hooks cannot be removed: install them once, count only while `counting` is set.
-bool InstallHooks() {
-  static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) > 0;
-  return installed;
-}
-#endif
 
 class Allocation : public UiTest {};
 
 TEST_F(Allocation, AWarmUiFrameAllocatesNothing) {
-#if !defined(SHEARBALL_COUNT_ALLOCATIONS)
-  GTEST_SKIP() << "allocation counting needs the address sanitizer build";
-#else
+  using testing_support::AllocationCounter;
+  if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting needs the address sanitizer build";
   // A screen with every kind of part: nested groups, images, texts, buttons, a slider
   // being dragged and a joystick being held.
   for (int row = 0; row < 20; ++row) {
@@ -64,7 +44,6 @@ TEST_F(Allocation, AWarmUiFrameAllocatesNothing) {
   UiSystem& ui = Ui();
   DrawList list;
   InputState& input = runtime_.Input();
-  ASSERT_TRUE(InstallHooks()) << "the allocation hooks could not be installed";
   bool counting = false;
   // Runs the UI's part of one frame by hand, so only the UI is counted (not the input queue).
   auto uiFrame = [&](Vector2 p, bool down, bool up) {
@@ -72,10 +51,10 @@ TEST_F(Allocation, AWarmUiFrameAllocatesNothing) {
     input.PushPointerMove(p);
     if (up) input.PushPointerUp(p);
     input.BeginFrame();
-    gCounting = counting;
+    if (counting) AllocationCounter::Resume();
     ui.AfterInput(runtime_);
     BuildDrawList(runtime_, list);
-    gCounting = false;
+    AllocationCounter::Pause();
   };
   for (int i = 0; i < 3; ++i) uiFrame({200, 920}, i == 0, false);  // warm up: buffers grow here
   uiFrame({200, 920}, false, true);
@@ -84,7 +63,8 @@ TEST_F(Allocation, AWarmUiFrameAllocatesNothing) {
   uiFrame({350, 300}, false, true);
 
   clicks_.reserve(8);  // the test's own click handler must not count
-  gAllocations = 0;
+  AllocationCounter::Start();
+  AllocationCounter::Pause();
   counting = true;
   uiFrame({200, 920}, true, false);   // press the slider
   uiFrame({600, 920}, false, false);  // drag it
@@ -93,13 +73,12 @@ TEST_F(Allocation, AWarmUiFrameAllocatesNothing) {
   uiFrame({380, 330}, false, false);
   uiFrame({980, 1020}, false, true);  // release over a button
   uiFrame({980, 1020}, true, true);   // and click it
-  EXPECT_EQ(gAllocations.load(), 0);
+  EXPECT_EQ(AllocationCounter::Count(), 0);
   // The frames did what they should, so the count covers real work.
   EXPECT_GT(heard, 0.5f);
   EXPECT_FALSE(stick.IsHeld());
   EXPECT_EQ(clicks_.size(), 1u);
   EXPECT_GT(list.Size(), 60u);
-#endif
 }
 
 }  // namespace
