@@ -61,6 +61,12 @@ struct Match {
   }
 };
 
+// Bytes in use on the heap, mapped blocks included (the object pools take big blocks).
+size_t HeapBytes() {
+  const struct mallinfo2 mi = mallinfo2();
+  return mi.uordblks + mi.hblkhd;
+}
+
 void Quiet() { platform::log::SetConsoleLevel(platform::log::Level::Warning); }
 
 // Frame cost of a running match (8 players, the clock and the board, physics).
@@ -98,10 +104,12 @@ void BM_SurfaceRaycast(benchmark::State& state) {
   platform::Random random(3);
   std::vector<platform::Vector3> dirs(1024);
   for (auto& d : dirs) d = platform::Normalized({random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f)});
+  // From one unit above the surface, 5 units long, as a player's ray.
+  const float from = m.config.surface.radius + 1.0f;
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     const platform::Vector3& d = dirs[i++ & 1023];
-    auto hit = physics.Raycast(d * 13.0f, -d, 5.0f, 1u << 3);
+    auto hit = physics.Raycast(d * from, -d, 5.0f, 1u << 3);
     hits += hit.has_value();
     benchmark::DoNotOptimize(hit);
   }
@@ -139,13 +147,14 @@ void BM_BuildMatch(benchmark::State& state) {
   const int hair = static_cast<int>(state.range(0));
   double bytesPerUnit = 0;
   for (auto _ : state) {
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = HeapBytes();
     const auto t0 = std::chrono::steady_clock::now();
     auto m = std::make_unique<Match>(EightPlayers(hair));
     m->Frame();
     const auto t1 = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-    bytesPerUnit = static_cast<double>(mallinfo2().uordblks - before) / GameCore::HairSiteCount(hair);
+    // The first build counts: later ones reuse the blocks the object pools kept.
+    if (bytesPerUnit == 0) bytesPerUnit = static_cast<double>(HeapBytes() - before) / GameCore::HairSiteCount(hair);
     m.reset();  // not timed
   }
   state.counters["bytes_per_unit"] = bytesPerUnit;

@@ -95,7 +95,7 @@ int WriteTemplates(const Common& c, bool force) {
   auto& library = platform::ContentLibrary::Of(*rt);
   const GameCore::MatchConfig config;
   std::map<std::string, std::unique_ptr<platform::SceneObject>> files;
-  files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius);
+  files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius, /*forAuthoring=*/true);
   files["templates/score_row.json"] = GameCore::MakeScoreRowTemplate();
   for (auto& [path, root] : files) {
     if (!force && fs::exists(c.content / path)) {

@@ -164,7 +164,7 @@ platform::ui::Text& Label(SceneObject& o, float size, Color color) {
 
 }  // namespace
 
-std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius) {
+std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius, bool forAuthoring) {
   auto unit = std::make_unique<SceneObject>("HairUnit");
   auto& collider = unit->AddComponent<platform::SphereCollider>();
   collider.isTrigger = true;
@@ -177,7 +177,7 @@ std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius) {
   unit->AddComponent<Hairs::HairPositioning>();
   unit->AddComponent<Entity>();
   // Snaps the unit onto the surface while a level is authored; gone on the first frame of play.
-  unit->AddComponent<Hairs::HairGroupPositioning>();
+  if (forAuthoring) unit->AddComponent<Hairs::HairGroupPositioning>();
 
   // The unit is its own strand: a cut hides the whole unit (its trigger leaves the
   // physics world with it), while the burst, once played, flies on.

@@ -78,7 +78,10 @@ int HairSiteCount(int hairCount);
 std::shared_ptr<const platform::Mesh> MakeSurfaceMesh(const MatchConfig& config);
 
 /// A hair unit template: entity, hair components, trigger, cut effect and its strand.
-std::unique_ptr<platform::SceneObject> MakeHairTemplate(float triggerRadius);
+/// `forAuthoring` adds the snap that runs while a level is authored (and removes itself
+/// on the first frame of play): templates of content files have it, matches built in code
+/// for play do not need it.
+std::unique_ptr<platform::SceneObject> MakeHairTemplate(float triggerRadius, bool forAuthoring = false);
 /// A score board row template: background, name-and-score label, crown.
 std::unique_ptr<platform::SceneObject> MakeScoreRowTemplate();
 
