@@ -4,9 +4,10 @@
 ///
 /// Every batch of the runtime's `platform::RenderRegistry` (renderers sharing a mesh and
 /// shading) is one draw call, whatever its size: lit and unlit meshes are instanced, hair
-/// strands are pulled from a buffer texture in a single non-indexed draw. Instance data
-/// lives on the GPU and is patched where the registry reports changes, so a frame costs
-/// the same CPU time with 1,000 or 200,000 static strands.
+/// strands are pulled from a float 2D texture and drawn, their visible cells nearest
+/// first, in one multi-draw. Instance data lives on the GPU and is patched where the
+/// registry reports changes, so a frame costs the same CPU time with 1,000 or 200,000
+/// static strands.
 ///
 /// Needs the GL context of a `Window` current on the calling thread, from construction to
 /// destruction. Call `Draw` in the runtime's draw phase (its draw callback).
@@ -105,7 +106,7 @@ class Renderer {
   RendererOptions options_;
   gl::Program sky_, lit_, hair_, particles_, shadows_, lines_;
   gl::VertexArray emptyVao_;
-  gl::VertexArray particleVao_, lineVao_;
+  gl::VertexArray particleVao_, shadowVao_, lineVao_;
   gl::Buffer particleBuffer_, lineBuffer_;
   std::unordered_map<const platform::Mesh*, std::unique_ptr<GpuMesh>> meshes_;
   std::unordered_map<uint64_t, std::unique_ptr<GpuBatch>> batches_;
@@ -114,6 +115,7 @@ class Renderer {
   std::vector<const void*> rangeOffsets_;
   std::vector<uint32_t> gpuChanged_;  // reused: changed strands' GPU slots
   std::vector<uint64_t> sortKeys_;    // reused: grid cell keys when strands are sorted
+  std::vector<std::pair<float, uint32_t>> visibleChunks_;  // reused: distance and chunk, nearest first
   platform::Runtime* runtime_ = nullptr;
   platform::Ref<platform::Camera> camera_;
   std::vector<platform::Ref<platform::LineRenderer>> lineRenderers_;
@@ -121,7 +123,8 @@ class Renderer {
   uint64_t frame_ = 0;
   bool loggedNoCamera_ = false;
   bool loggedStrandLimit_ = false;
-  size_t maxStrands_ = 0;  // strands a hair batch's buffer texture can hold on this driver
+  bool loggedStrandShape_ = false;
+  size_t maxStrands_ = 0;  // strands a hair batch's texture can hold on this driver
 };
 
 }  // namespace frontend

@@ -87,6 +87,7 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
   v.Field("speed", speed);
   v.Field("size", size);
   v.Field("spreadDegrees", spreadDegrees);
+  v.Field("gravity", gravity);
   v.Field("color", color);
 }
 
