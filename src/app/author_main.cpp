@@ -1,6 +1,7 @@
 // shearball-author: the authoring operations that an editor would offer, on scene files.
 //
 //   shearball-author templates            write the standard templates (hair unit, score row)
+//   shearball-author hair-template NAME   write a coat: a hair unit template with its colour and size
 //   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
 //   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
 //   shearball-author clear|strip|snap     the hair tool's other operations
@@ -10,6 +11,8 @@
 #include "core/constants.h"
 #include "gameplay/hair/placement.h"
 #include "gameplay/match/match_builder.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/renderer.h"
 #include "platform/log/log.h"
 #include "platform/physics/colliders.h"
 #include "platform/runtime/runtime.h"
@@ -88,6 +91,15 @@ GameCore::Hairs::HairsGenerate& FindGenerator(platform::Scene& scene, const std:
 
 size_t CountChildren(const platform::SceneObject& o) { return o.ChildCount(); }
 
+// "#rrggbb" as a colour; throws naming the option.
+platform::Color ParseHexColor(const std::string& option, const std::string& text) {
+  const bool ok = text.size() == 7 && text[0] == '#' &&
+                  text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+  if (!ok) throw std::invalid_argument(fmt::format("{}: expected a colour \"#rrggbb\", found \"{}\"", option, text));
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(std::stoi(text.substr(at, 2), nullptr, 16)); };
+  return platform::Color::FromBytes(byte(1), byte(3), byte(5));
+}
+
 // ---- templates ------------------------------------------------------------------------
 
 int WriteTemplates(const Common& c, bool force) {
@@ -95,7 +107,8 @@ int WriteTemplates(const Common& c, bool force) {
   auto& library = platform::ContentLibrary::Of(*rt);
   const GameCore::MatchConfig config;
   std::map<std::string, std::unique_ptr<platform::SceneObject>> files;
-  files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius, /*forAuthoring=*/true);
+  // The bake gives freshly generated units their authoring snap and takes it off again.
+  files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius);
   files["templates/score_row.json"] = GameCore::MakeScoreRowTemplate();
   for (auto& [path, root] : files) {
     if (!force && fs::exists(c.content / path)) {
@@ -105,6 +118,53 @@ int WriteTemplates(const Common& c, bool force) {
     platform::WriteContentFile(library, path, platform::SaveTemplate(library, *root));
     std::cout << "wrote " << path << "\n";
   }
+  return 0;
+}
+
+// ---- hair-template --------------------------------------------------------------------
+
+struct CoatOptions {
+  std::string name;
+  std::string color;
+  float width = 1.0f;
+  float length = 1.0f;
+  int clippings = 6;
+  bool force = false;
+};
+
+// A hair unit whose strand has the coat's colour and size. The unit's scale sizes the
+// strand (x and z its width, y its length); the trigger keeps its size in the world. A cut
+// throws clippings of the strand's colour that fall back onto the body.
+int WriteCoat(const Common& c, const CoatOptions& o) {
+  const platform::Color color = ParseHexColor("--color", o.color);
+  if (o.name.empty() || o.name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+                            std::string::npos)
+    throw std::invalid_argument("hair-template: the coat name may hold letters, digits, '_' and '-', found \"" + o.name + "\"");
+  const std::string path = "templates/hair_" + o.name + ".json";
+  if (!o.force && fs::exists(c.content / path)) {
+    std::cerr << path << " exists (use --force to replace it)\n";
+    return 1;
+  }
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const GameCore::MatchConfig config;
+  std::unique_ptr<platform::SceneObject> unit = GameCore::MakeHairTemplate(config.hairRadius);
+  unit->GetTransform().SetLocalScale({o.width, o.length, o.width});
+  unit->GetComponent<platform::SphereCollider>()->radius = config.hairRadius / std::max(o.width, o.length);
+  auto* renderer = unit->GetComponent<platform::MeshRenderer>();
+  platform::Material material = renderer->MainMaterial();
+  material.color = color;
+  renderer->SetMaterials({material});
+  auto& clip = *unit->GetComponent<platform::ParticleSystem>();
+  clip.color = color;
+  clip.burstCount = o.clippings;
+  clip.lifetime = 0.75f;
+  clip.speed = 2.2f;
+  clip.size = 0.08f * o.length;
+  clip.spreadDegrees = 110.0f;
+  clip.gravity = 9.0f;
+  platform::WriteContentFile(library, path, platform::SaveTemplate(library, *unit));
+  std::cout << "wrote " << path << "\n";
   return 0;
 }
 
@@ -123,6 +183,9 @@ struct LevelOptions {
   int seed = 1;
   float matchLength = 20.0f;
   float rivalSpeed = 4.0f;
+  std::string hairTemplate = "templates/hair_unit.json";
+  std::optional<std::string> skin;
+  std::optional<std::string> skyTop, skyBottom;
   bool force = false;
 };
 
@@ -182,10 +245,25 @@ int NewLevel(const Common& c, const LevelOptions& o) {
   }
   GameCore::MatchConfig config = ConfigFor(o);
   GameCore::MatchTemplates templates;
-  templates.hair = &library.Template("templates/hair_unit.json");
+  templates.hair = &library.Template(o.hairTemplate);
   templates.scoreRow = &library.Template("templates/score_row.json");
+  const std::optional<platform::Color> skin =
+      o.skin ? std::optional(ParseHexColor("--skin", *o.skin)) : std::nullopt;
+  const std::optional<platform::Color> skyTop =
+      o.skyTop ? std::optional(ParseHexColor("--sky-top", *o.skyTop)) : std::nullopt;
+  const std::optional<platform::Color> skyBottom =
+      o.skyBottom ? std::optional(ParseHexColor("--sky-bottom", *o.skyBottom)) : std::nullopt;
   rt->Catalog().Add(o.name, [&](platform::Scene& s) {
     const GameCore::BuiltMatch match = GameCore::BuildMatch(s, config, templates);
+    if (skin) {
+      auto* surface = match.surface->GetComponent<platform::MeshRenderer>();
+      platform::Material ground = surface->MainMaterial();
+      ground.color = *skin;
+      surface->SetMaterials({ground});
+    }
+    auto* camera = match.camera->GetComponent<platform::Camera>();
+    if (skyTop) camera->backgroundTop = *skyTop;
+    if (skyBottom) camera->backgroundBottom = *skyBottom;
     shearball::BuildLevelFlow(s, match, shearball::LevelFlowConfig{});
   });
   platform::Scene& scene = rt->LoadSceneNow(o.name);
@@ -245,7 +323,7 @@ struct HairOptions {
 };
 
 int HairOperation(const Common& c, const std::string& op, const HairOptions& h) {
-  Steps steps(op == "bake" ? 6 : 3);
+  Steps steps(op == "bake" ? 7 : 3);
   steps.Begin("loading " + h.scene);
   auto rt = AuthoringRuntime(c, h.seed);
   auto& library = platform::ContentLibrary::Of(*rt);
@@ -257,18 +335,37 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
     steps.Begin(fmt::format("destroying {} generated units", CountChildren(generator.GetSceneObject())));
     generator.OnDestroyChilds();
   }
+  // Freshly generated units carry the authoring snap; the bake takes it off again once they
+  // sit on the surface, so the level loads units exactly like its template, one packed row each.
+  const platform::SceneObject* play = generator._hairTemplate.Get();
+  platform::SceneObject* authoring = nullptr;
   if (op == "bake") {
     if (h.count) generator._count = *h.count;
     if (h.random) generator._randomIndex = true;
     if (h.spread) generator._randomPosRad = 1.0f;
+    if (play && !play->GetComponent<GameCore::Hairs::HairGroupPositioning>()) {
+      authoring = &rt->Instantiate(*play);
+      authoring->AddComponent<GameCore::Hairs::HairGroupPositioning>();
+      generator._hairTemplate = authoring;
+    }
     steps.Begin(fmt::format("generating {:.0f} units", generator._count));
     generator.OnGenerate();
+    if (authoring) {
+      generator._hairTemplate = const_cast<platform::SceneObject*>(play);
+      rt->DestroyImmediate(*authoring);
+    }
   }
   if (op == "bake" || op == "snap") {
     steps.Begin(fmt::format("snapping {} units onto the surface", CountChildren(generator.GetSceneObject())));
     for (int i = 0; i < h.frames; ++i) rt->Tick(1.0f / 60.0f);
   }
   if (op == "bake") {
+    if (authoring) {
+      steps.Begin("removing the authoring snap");
+      generator.OnDestroyPositioningComponents();
+      platform::SceneObject& hairs = generator.GetSceneObject();
+      for (size_t i = 0; i < hairs.ChildCount(); ++i) library.RememberInstance(hairs.ChildAt(i), *play);
+    }
     steps.Begin("clearing the players' start spots");
     const size_t removed = ClearStartSpots(scene, generator);
     std::cout << fmt::format(" ({} units under blades)", removed);
@@ -335,7 +432,28 @@ int main(int argc, char** argv) {
   newLevel->add_option("--seed", level.seed, "Seed of a blob's lumps")->capture_default_str();
   newLevel->add_option("--match-length", level.matchLength, "Match length in seconds")->capture_default_str();
   newLevel->add_option("--rival-speed", level.rivalSpeed, "Rivals' speed (units per second)")->capture_default_str();
+  newLevel->add_option("--hair-template", level.hairTemplate, "The hair unit template (a coat: see hair-template)")
+      ->capture_default_str();
+  newLevel->add_option("--skin", level.skin, "Colour of the body under the hair, \"#rrggbb\"");
+  newLevel->add_option("--sky-top", level.skyTop, "Colour of the sky above, \"#rrggbb\"");
+  newLevel->add_option("--sky-bottom", level.skyBottom, "Colour of the sky at the horizon, \"#rrggbb\"");
   newLevel->add_flag("--force", level.force, "Replace an existing file");
+
+  CoatOptions coat;
+  auto* hairTemplate = app.add_subcommand(
+      "hair-template", "Write a coat: templates/hair_NAME.json, a hair unit with the strand's colour and size");
+  hairTemplate->add_option("name", coat.name, "Coat name (the file is templates/hair_NAME.json)")->required();
+  hairTemplate->add_option("--color", coat.color, "Colour of the strands, \"#rrggbb\"")->required();
+  hairTemplate->add_option("--width", coat.width, "Strand width, times the default strand's")
+      ->check(CLI::Range(0.05f, 10.0f))
+      ->capture_default_str();
+  hairTemplate->add_option("--length", coat.length, "Strand length, times the default strand's")
+      ->check(CLI::Range(0.05f, 10.0f))
+      ->capture_default_str();
+  hairTemplate->add_option("--clippings", coat.clippings, "Clippings a cut throws")
+      ->check(CLI::Range(0, 64))
+      ->capture_default_str();
+  hairTemplate->add_flag("--force", coat.force, "Replace an existing file");
 
   auto* preloader =
       app.add_subcommand("preloader", "Write the first scene: the level sequence's preloader and the publisher services");
@@ -363,6 +481,7 @@ int main(int argc, char** argv) {
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
   try {
     if (templates->parsed()) return WriteTemplates(common, force);
+    if (hairTemplate->parsed()) return WriteCoat(common, coat);
     if (newLevel->parsed()) return NewLevel(common, level);
     if (preloader->parsed()) return NewPreloader(common);
     if (bake->parsed()) return HairOperation(common, "bake", hair);

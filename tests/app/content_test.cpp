@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -78,11 +79,15 @@ TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
     platform::Scene& scene = runtime_.LoadSceneNow(entry.name);
     EXPECT_EQ(platform::SaveScene(scene), ReadFile(library.Resolve(entry.file)));
   }
-  for (const char* path : {"templates/hair_unit.json", "templates/score_row.json"}) {
+  size_t templates = 0;
+  for (const auto& file : std::filesystem::directory_iterator(std::filesystem::path(SHEARBALL_CONTENT_DIR) / "templates")) {
+    const std::string path = "templates/" + file.path().filename().string();
     SCOPED_TRACE(path);
+    ++templates;
     auto& root = const_cast<platform::SceneObject&>(library.Template(path));
     EXPECT_EQ(platform::SaveTemplate(library, root), ReadFile(library.Resolve(path)));
   }
+  EXPECT_GE(templates, 2u) << "the hair units and the score row";
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(HeadlessGame, UnknownSceneNamesTheScenesThereAre) {
 
 TEST(HeadlessGame, TemplatePathThatLeavesTheContentFolderIsRefused) {
   ContentCopy content;
-  content.Replace("scenes/Level_01_Tutorial.json", "\"templates/hair_unit.json\"", "\"../../etc/passwd\"");
+  content.Replace("scenes/Level_01_Tutorial.json", "\"templates/score_row.json\"", "\"../../etc/passwd\"");
   platform::log::LogCapture log;
   std::ostringstream out;
   EXPECT_EQ(shearball::RunHeadless(Headless(content.Root()), out), 1);
