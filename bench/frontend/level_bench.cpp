@@ -6,6 +6,8 @@
 //                   build, lifecycle moments); manual time. Counters: the file's size, the
 //                   hair units, the part of it that reads and parses the file (timed apart),
 //                   and the first frame after it (units snap onto the surface).
+//   Still/<level>   the level standing still after its flight, 40 frames: fps, the renderer
+//                   call and the wait for the GPU (medians), strands and triangles drawn.
 //   Frames/<level>  the game's window settings (540×960, 4× multisampling, UI painted):
 //                   the level in two runtimes, drawn in turn, frame for frame, by the same
 //                   GL context. One stands still after its opening flight (the tap prompt
@@ -17,11 +19,14 @@
 //                   against standing (runningCost = running / standing frame time); and
 //                   where the running frame's time goes: game tick (everything but
 //                   drawing), renderer CPU before submissions, the whole renderer call,
-//                   the UI painter, and the wait for the GPU; uploads and particles.
+//                   the UI painter, and the wait for the GPU; uploads and particles. The
+//                   same comparison in the process's CPU time (runningCpuCost), which other
+//                   processes on the machine disturb far less than the wall time.
 //
 // The game clock advances 1/15 s a frame, about what llvmpipe draws, so the cuts per frame
 // are what a player of the software renderer gets. Run from the Release build:
-//   SDL_VIDEODRIVER=offscreen build/release/bench/frontend/level_bench [--content=DIR] [--benchmark_filter=Frames]
+//   SDL_VIDEODRIVER=offscreen build/release/bench/frontend/level_bench [--content=DIR] [--msaa=N] [--lod=PIXELS]
+//     [--benchmark_filter=Frames]
 
 #include "core/observer.h"
 #include "frontend/renderer.h"
@@ -41,9 +46,15 @@
 
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,6 +66,8 @@ using Clock = std::chrono::steady_clock;
 constexpr float kFrame = 1.0f / 15.0f;
 constexpr float kFlightSeconds = 3.0f;  // the opening flight and the prompt, before the tap
 std::filesystem::path contentRoot = SHEARBALL_CONTENT_DIR;  // --content=DIR: a working copy
+int msaaSamples = 4;                                          // --msaa=N: the game's window has 4
+frontend::RendererOptions rendererOptions;                    // --lod=PIXELS: strandLodPixels
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -120,6 +133,7 @@ frontend::Window* GameWindow() {
     frontend::WindowOptions o;  // the game's: 540×960, 4× multisampling
     o.hidden = true;
     o.vsync = false;
+    o.msaaSamples = msaaSamples;
     std::string why;
     auto w = frontend::Window::Open(o, why);
     if (!w) std::fprintf(stderr, "level_bench: %s\n", why.c_str());
@@ -141,7 +155,7 @@ struct Player {
     rt = MakeRuntime(wall);
     rt->Input().SetScreenSize({static_cast<float>(size.width), static_cast<float>(size.height)});
     platform::RegisterDefaultMeshes(rt->Service<platform::MeshLibrary>());
-    renderer = std::make_unique<frontend::Renderer>();
+    renderer = std::make_unique<frontend::Renderer>(rendererOptions);
     rt->SetDrawCallback([this, &painter, size] {
       const auto t0 = Clock::now();
       stats = renderer->Draw(*rt);
@@ -171,17 +185,28 @@ struct Player {
 
 struct FrameSample {
   double total = 0, tick = 0, draw = 0, prepare = 0, paint = 0, gpu = 0;
+  double cpu = 0;  // CPU time of the whole process (Mesa's rasteriser threads too)
 };
+
+// CPU milliseconds the process has used: on a shared machine, the work a frame takes
+// whatever the other processes do to its wall time.
+double ProcessCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 // Ticks `p` once and times the frame to Present, the GPU's work included.
 FrameSample TimedFrame(Player& p, frontend::Window& window) {
   FrameSample s;
+  const double c0 = ProcessCpuMs();
   const auto t0 = Clock::now();
   p.Tick();
   const auto t1 = Clock::now();
   glFinish();
   window.Present();
   const auto t2 = Clock::now();
+  s.cpu = ProcessCpuMs() - c0;
   s.total = Ms(t2 - t0);
   s.draw = p.drawMs;
   s.paint = p.paintMs;
@@ -234,6 +259,10 @@ void Frames(benchmark::State& state, const std::string& level) {
   state.counters["staticFps"] = stillMs > 0 ? 1000.0 / stillMs : 0.0;
   state.counters["runningFps"] = playMs > 0 ? 1000.0 / playMs : 0.0;
   state.counters["runningCost"] = stillMs > 0 ? playMs / stillMs : 0.0;
+  const double stillCpu = median(still, &FrameSample::cpu), playCpu = median(play, &FrameSample::cpu);
+  state.counters["cpuMs"] = playCpu;
+  state.counters["stillCpuMs"] = stillCpu;
+  state.counters["runningCpuCost"] = stillCpu > 0 ? playCpu / stillCpu : 0.0;
   state.counters["tickMs"] = median(play, &FrameSample::tick);
   state.counters["stillTickMs"] = median(still, &FrameSample::tick);
   state.counters["prepareMs"] = median(play, &FrameSample::prepare);
@@ -246,6 +275,39 @@ void Frames(benchmark::State& state, const std::string& level) {
   state.counters["particles"] = static_cast<double>(particles) / n;
   state.counters["strandsDrawn"] = static_cast<double>(strands) / n;
   state.counters["result"] = running.result == "won" ? 1.0 : 0.0;
+}
+
+// The level standing still after its opening flight: quick figures for tuning the look.
+void Still(benchmark::State& state, const std::string& level) {
+  platform::log::SetConsoleLevel(platform::log::Level::Warning);
+  frontend::Window* window = GameWindow();
+  if (!window) {
+    state.SkipWithError("no window");
+    return;
+  }
+  const frontend::IntSize size = window->DrawableSize();
+  frontend::UiPainter painter;
+  Player standing(level, painter, size);
+  for (int f = 0; f < static_cast<int>(kFlightSeconds / kFrame); ++f) standing.Tick();
+  std::vector<FrameSample> frames;
+  // Under `valgrind --tool=callgrind --collect-atstart=no` only these frames are counted:
+  // instructions, which a shared machine does not disturb.
+  CALLGRIND_TOGGLE_COLLECT;
+  for (auto _ : state) frames.push_back(TimedFrame(standing, *window));
+  CALLGRIND_TOGGLE_COLLECT;
+  std::vector<double> total, draw, gpu, cpu;
+  for (const FrameSample& f : frames) {
+    total.push_back(f.total);
+    draw.push_back(f.draw);
+    gpu.push_back(f.gpu);
+    cpu.push_back(f.cpu);
+  }
+  state.counters["cpuMs"] = Median(cpu);
+  state.counters["fps"] = 1000.0 / Median(total);
+  state.counters["drawMs"] = Median(draw);
+  state.counters["gpuMs"] = Median(gpu);
+  state.counters["strandsDrawn"] = static_cast<double>(standing.stats.instances);
+  state.counters["triangles"] = static_cast<double>(standing.stats.triangles);
 }
 
 std::vector<std::string> Levels() {
@@ -265,6 +327,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg.starts_with("--content=")) {
       contentRoot = arg.substr(10);
+    } else if (arg.starts_with("--msaa=")) {
+      msaaSamples = std::stoi(arg.substr(7));
+    } else if (arg.starts_with("--lod=")) {
+      rendererOptions.strandLodPixels = std::stof(arg.substr(6));
     } else {
       argv[kept++] = argv[i];
     }
@@ -278,6 +344,8 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true)
         ->Unit(benchmark::kMillisecond);
   }
+  for (const std::string& level : Levels())
+    benchmark::RegisterBenchmark(("Still/" + level).c_str(), Still, level)->Iterations(40)->Unit(benchmark::kMillisecond);
   for (const std::string& level : Levels())
     benchmark::RegisterBenchmark(("Frames/" + level).c_str(), Frames, level)->Iterations(1)->Unit(benchmark::kSecond);
   benchmark::Initialize(&argc, argv);

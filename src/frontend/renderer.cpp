@@ -71,6 +71,7 @@ struct Renderer::StrandChunk {
   float radius = 0.0f;
   Vector3 axis{0.0f, 1.0f, 0.0f};  // mean strand direction
   float spread = 0.0f;             // largest angle of a strand from the axis, radians
+  float length = 0.0f;             // longest strand, world units
 };
 
 struct Renderer::GpuBatch {
@@ -87,6 +88,7 @@ struct Renderer::GpuBatch {
   std::vector<uint32_t> order;
   std::vector<uint32_t> slotOf;
   size_t sortedCount = 0;  // slots placed by the last sort; later ones are in the tail chunk
+  float shapeHeight = 1.0f;  // the strand mesh's length: instance axis lengths times this are world lengths
 };
 
 struct Renderer::Frame {
@@ -98,7 +100,14 @@ struct Renderer::Frame {
   Vector3 light{0, 1, 0};
   Color skyTop, skyBottom;
   float time = 0.0f;
+  float pixelsPerUnit = 1.0f;  // on-screen pixels of one unit at distance 1 (vertically)
 };
+
+float Renderer::StrandKeep(float length, float distance, const Frame& frame) const {
+  if (!(options_.strandLodPixels > 0.0f)) return 1.0f;
+  const float pixels = length * frame.pixelsPerUnit / std::max(distance, 1e-3f) / options_.strandLodPixels;
+  return std::clamp(pixels * pixels, std::clamp(options_.strandLodMinKeep, 0.01f, 1.0f), 1.0f);
+}
 
 namespace {
 constexpr size_t kStrandTexels = 3;      // RGBA32F texels per strand
@@ -372,7 +381,9 @@ RenderStats Renderer::Draw(platform::Runtime& runtime, IntSize viewport) {
   }
   view[3] = Vector4(-glm::dot(frame.right, frame.cameraPosition), -glm::dot(frame.up, frame.cameraPosition),
                     glm::dot(frame.forward, frame.cameraPosition), 1.0f);
-  frame.viewProj = camera->ProjectionMatrix() * view;
+  const Matrix4 projection = camera->ProjectionMatrix();
+  frame.viewProj = projection * view;
+  frame.pixelsPerUnit = 0.5f * static_cast<float>(viewport.height) * projection[1][1];
   // The key light stands above the camera's left shoulder, so whatever it looks at is lit.
   frame.light = platform::Normalized(frame.up * 0.8f - frame.right * 0.45f - frame.forward * 0.55f);
   frame.skyTop = camera->backgroundTop;
@@ -506,17 +517,20 @@ void Renderer::SortStrands(const RenderBatch& batch, GpuBatch& gpu) {
     const auto cx = static_cast<uint64_t>(std::clamp(q.x, 0.0f, static_cast<float>(k - 1)));
     const auto cy = static_cast<uint64_t>(std::clamp(q.y, 0.0f, static_cast<float>(k - 1)));
     const auto cz = static_cast<uint64_t>(std::clamp(q.z, 0.0f, static_cast<float>(k - 1)));
-    sortKeys_[i] = (((cz * 1024 + cy) * 1024 + cx) << 32) | i;
+    // Inside a cell the strands go in a random order, so any first part of a chunk is a
+    // thinner coat over the whole cell (distance thinning draws such first parts).
+    const uint64_t rank = Mix(i) >> 54;  // 10 bits
+    sortKeys_[i] = (((cz * 1024 + cy) * 1024 + cx) << 34) | (rank << 24) | i;
   }
   std::sort(sortKeys_.begin(), sortKeys_.end());
   gpu.order.resize(count);
   gpu.slotOf.resize(count);
   gpu.chunks.clear();
   for (size_t g = 0; g < count; ++g) {
-    const auto slot = static_cast<uint32_t>(sortKeys_[g] & 0xffffffffu);
+    const auto slot = static_cast<uint32_t>(sortKeys_[g] & 0xffffffu);
     gpu.order[g] = slot;
     gpu.slotOf[slot] = static_cast<uint32_t>(g);
-    if (g == 0 || (sortKeys_[g] >> 32) != (sortKeys_[g - 1] >> 32)) {
+    if (g == 0 || (sortKeys_[g] >> 34) != (sortKeys_[g - 1] >> 34)) {
       StrandChunk chunk;
       chunk.first = static_cast<uint32_t>(g);
       gpu.chunks.push_back(chunk);
@@ -527,20 +541,23 @@ void Renderer::SortStrands(const RenderBatch& batch, GpuBatch& gpu) {
   gpu.chunkDirty.assign(gpu.chunks.size(), 1);
 }
 
-void Renderer::GrowChunk(StrandChunk& chunk, const RenderInstance& strand) {
+void Renderer::GrowChunk(StrandChunk& chunk, const RenderInstance& strand, float shapeHeight) {
   const Vector3 axis(strand.rows[0].y, strand.rows[1].y, strand.rows[2].y);
   const float length = glm::length(axis);
   if (length <= 0.0f) return;  // a hole
   const Vector3 up = axis / length;
+  const float world = length * shapeHeight;
   if (chunk.radius < 0.0f) {
     chunk.center = strand.Position();
-    chunk.radius = length * 1.5f;
+    chunk.radius = world * 1.5f;
     chunk.axis = up;
     chunk.spread = 0.0f;
+    chunk.length = world;
     return;
   }
-  chunk.radius = std::max(chunk.radius, glm::length(strand.Position() - chunk.center) + length * 1.5f);
+  chunk.radius = std::max(chunk.radius, glm::length(strand.Position() - chunk.center) + world * 1.5f);
   chunk.spread = std::max(chunk.spread, std::acos(std::clamp(glm::dot(up, chunk.axis), -1.0f, 1.0f)));
+  chunk.length = std::max(chunk.length, world);
 }
 
 size_t Renderer::ChunkOf(const GpuBatch& gpu, size_t gpuSlot) {
@@ -555,12 +572,14 @@ void Renderer::UploadStrands(RenderBatch& batch, GpuBatch& gpu, RenderStats& sta
   const std::span<const RenderInstance> instances = batch.Instances();
   if (!gpu.strandTexture) gpu.strandTexture = gl::MakeTexture();
   const float shapeHeight = MeshFor(batch.GetMesh())->shapeHeight;
+  gpu.shapeHeight = shapeHeight > 0.0f ? shapeHeight : 1.0f;
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, gpu.strandTexture.Get());
 
-  // Everything changed (the first upload, all units placed, holes closed up): sort again.
+  // Everything changed (the first upload, all units placed, holes closed up), or this GPU
+  // copy is new (another renderer may have taken the changes before): sort again.
   // Otherwise slots the batch grew by go to the end of the GPU order.
-  const bool resort = batch.AllChanged() || gpu.order.size() > count;
+  const bool resort = batch.AllChanged() || gpu.order.size() > count || gpu.sortedCount == 0;
   if (resort) {
     SortStrands(batch, gpu);
   } else {
@@ -631,7 +650,7 @@ void Renderer::UploadStrands(RenderBatch& batch, GpuBatch& gpu, RenderStats& sta
     }
     // A cut strand only shrinks its chunk, so the old bounds still hold; a moved or new
     // one widens them. Costs per change, not per chunk.
-    for (uint32_t g : gpuChanged_) GrowChunk(gpu.chunks[ChunkOf(gpu, g)], instances[gpu.order[g]]);
+    for (uint32_t g : gpuChanged_) GrowChunk(gpu.chunks[ChunkOf(gpu, g)], instances[gpu.order[g]], gpu.shapeHeight);
   }
   UpdateChunks(batch, gpu);
   batch.ClearChanges();
@@ -660,6 +679,9 @@ void Renderer::DrawBatch(const RenderBatch& batch, GpuBatch& gpu, const Frame& f
     glUniform4fv(hair_.Uniform("uShape"), static_cast<GLsizei>(mesh->shape.size()), glm::value_ptr(mesh->shape.front()));
     glUniform1i(hair_.Uniform("uShapeVertices"), static_cast<GLint>(mesh->shape.size()));
     glUniform1f(hair_.Uniform("uShapeHeight"), mesh->shapeHeight);
+    glUniform1f(hair_.Uniform("uPixelsPerUnit"), frame.pixelsPerUnit);
+    glUniform1f(hair_.Uniform("uLodPixels"), std::max(options_.strandLodPixels, 0.0f));
+    glUniform1f(hair_.Uniform("uLodMinKeep"), std::clamp(options_.strandLodMinKeep, 0.01f, 1.0f));
     EnsureStrandIndices(*mesh, batch.Size());
     size_t drawn = CullStrands(gpu, mesh->indexCount, frame);
     if (batch.Size() > maxStrands_) {
@@ -744,6 +766,7 @@ void Renderer::EnsureStrandIndices(GpuMesh& mesh, size_t strands) {
 
 void Renderer::UpdateChunks(const RenderBatch& batch, GpuBatch& gpu) {
   const std::span<const RenderInstance> instances = batch.Instances();
+  const float shapeHeight = gpu.shapeHeight;
   for (size_t c = 0; c < gpu.chunks.size(); ++c) {
     if (!gpu.chunkDirty[c]) continue;
     gpu.chunkDirty[c] = 0;
@@ -779,8 +802,9 @@ void Renderer::UpdateChunks(const RenderBatch& batch, GpuBatch& gpu) {
       if (length > 0.0f) closest = std::min(closest, glm::dot(axis, chunk.axis) / length);
     }
     // Strands reach their length (and a lean) beyond their roots.
-    chunk.radius = std::sqrt(radius2) + longest * 1.5f;
+    chunk.radius = std::sqrt(radius2) + longest * shapeHeight * 1.5f;
     chunk.spread = std::acos(std::clamp(closest, -1.0f, 1.0f));
+    chunk.length = longest * shapeHeight;
   }
 }
 
@@ -818,9 +842,16 @@ size_t Renderer::CullStrands(GpuBatch& gpu, GLsizei indicesPerStrand, const Fram
       const float angle = std::acos(std::clamp(glm::dot(chunk.axis, toCamera / distance), -1.0f, 1.0f));
       if (angle - chunk.spread - std::asin(chunk.radius / distance) > kFacingLimit) continue;
     }
-    visibleChunks_.emplace_back(distance, static_cast<uint32_t>(c));
+    // Far away, a chunk is drawn as its first part: a thinner coat whose strands the
+    // shader widens to the same cover (their order in a chunk is random).
+    const float nearest = std::max(distance - chunk.radius, 1e-3f);
+    const float keep = StrandKeep(chunk.length, nearest, frame);
+    const auto strands = static_cast<size_t>(chunk.last - chunk.first);
+    const auto kept = std::min(strands, static_cast<size_t>(std::ceil(keep * static_cast<float>(strands))));
+    visibleChunks_.push_back({distance, static_cast<uint32_t>(c), static_cast<uint32_t>(kept)});
   }
-  std::sort(visibleChunks_.begin(), visibleChunks_.end());
+  std::sort(visibleChunks_.begin(), visibleChunks_.end(),
+            [](const VisibleChunk& a, const VisibleChunk& b) { return a.distance < b.distance; });
   size_t drawn = 0;
   size_t runStart = 0, runEnd = 0;  // strands [runStart, runEnd) wait to be listed as one range
   const auto flush = [&] {
@@ -828,14 +859,16 @@ size_t Renderer::CullStrands(GpuBatch& gpu, GLsizei indicesPerStrand, const Fram
     rangeCounts_.push_back(static_cast<GLsizei>((runEnd - runStart) * static_cast<size_t>(indicesPerStrand)));
     rangeOffsets_.push_back(reinterpret_cast<const void*>(runStart * static_cast<size_t>(indicesPerStrand) * sizeof(uint32_t)));
     drawn += runEnd - runStart;
+    runStart = runEnd;
   };
-  for (const auto& [distance, c] : visibleChunks_) {
-    const StrandChunk& chunk = gpu.chunks[c];
+  for (const VisibleChunk& v : visibleChunks_) {
+    const StrandChunk& chunk = gpu.chunks[v.chunk];
     if (chunk.first != runEnd) {
       flush();
       runStart = chunk.first;
     }
-    runEnd = chunk.last;
+    runEnd = chunk.first + v.kept;
+    if (v.kept < chunk.last - chunk.first) flush();
   }
   flush();
   return drawn;

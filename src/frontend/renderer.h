@@ -55,6 +55,12 @@ struct RendererOptions {
   float rescanSeconds = 1.0f;
   /// Particles drawn at most per frame; beyond it every burst shows fewer.
   int maxParticles = 6000;
+  /// Beyond the distance at which a strand is this many pixels long, a coat is drawn with
+  /// fewer strands, widened to the same cover: the on-screen density of strands stays the
+  /// same, and far coats cost no more triangles than near ones. 0 draws every strand.
+  float strandLodPixels = 36.0f;
+  /// The thinnest coat distance makes: at least this share of the strands is drawn.
+  float strandLodMinKeep = 0.2f;
 };
 
 class Renderer {
@@ -80,6 +86,11 @@ class Renderer {
   struct GpuBatch;
   struct Frame;
   struct StrandChunk;
+  struct VisibleChunk {
+    float distance;
+    uint32_t chunk;
+    uint32_t kept;  // strands drawn from its start
+  };
 
   platform::RenderRegistry& Attach(platform::Runtime& runtime);
   platform::Camera* FindCamera(platform::Runtime& runtime, bool rescanDue);
@@ -91,8 +102,10 @@ class Renderer {
   void UploadStrands(platform::RenderBatch& batch, GpuBatch& gpu, RenderStats& stats);
   void SortStrands(const platform::RenderBatch& batch, GpuBatch& gpu);
   static size_t ChunkOf(const GpuBatch& gpu, size_t gpuSlot);
-  static void GrowChunk(StrandChunk& chunk, const platform::RenderInstance& strand);
+  static void GrowChunk(StrandChunk& chunk, const platform::RenderInstance& strand, float shapeHeight);
   void UpdateChunks(const platform::RenderBatch& batch, GpuBatch& gpu);
+  /// The share of a coat's strands drawn at `distance` (strandLodPixels).
+  float StrandKeep(float length, float distance, const Frame& frame) const;
   /// Lists the visible runs of strands in rangeCounts_/rangeOffsets_; returns how many strands.
   size_t CullStrands(GpuBatch& gpu, GLsizei indicesPerStrand, const Frame& frame);
   void DrawBatch(const platform::RenderBatch& batch, GpuBatch& gpu, const Frame& frame, RenderStats& stats);
@@ -115,7 +128,7 @@ class Renderer {
   std::vector<const void*> rangeOffsets_;
   std::vector<uint32_t> gpuChanged_;  // reused: changed strands' GPU slots
   std::vector<uint64_t> sortKeys_;    // reused: grid cell keys when strands are sorted
-  std::vector<std::pair<float, uint32_t>> visibleChunks_;  // reused: distance and chunk, nearest first
+  std::vector<VisibleChunk> visibleChunks_;  // reused: nearest first
   platform::Runtime* runtime_ = nullptr;
   platform::Ref<platform::Camera> camera_;
   std::vector<platform::Ref<platform::LineRenderer>> lineRenderers_;

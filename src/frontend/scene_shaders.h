@@ -125,6 +125,9 @@ uniform sampler2D uStrands;
 uniform vec4 uShape[16];
 uniform int uShapeVertices;
 uniform float uShapeHeight;  // the shape's length, mesh units
+uniform float uPixelsPerUnit;  // on-screen pixels of a unit at distance 1
+uniform float uLodPixels;      // strands shorter on screen than this are thinned out: 0 never
+uniform float uLodMinKeep;
 uniform mat4 uViewProj;
 uniform float uTime;
 out vec3 vColor;
@@ -167,6 +170,12 @@ void main() {
   // Seen from above a strand is short on screen: it widens so the coat still hides the skin.
   float facing = max(dot(up, view), 0.0);
   float widen = 1.0 + 0.9 * facing * facing;
+  // Far away only a share k of the coat is drawn (the renderer's distance thinning): the
+  // strands that are drawn widen by k^-3/4, which keeps most of the cover without blobs.
+  if (uLodPixels > 0.0) {
+    float pixels = len * uShapeHeight * uPixelsPerUnit / (distance * uLodPixels);
+    widen *= pow(clamp(pixels * pixels, uLodMinKeep, 1.0), -0.75);
+  }
   vec3 world = root + b.xyz * (s.y * (1.0 - c.w * h)) + lean * (0.5 * (h + h * h)) + side * (s.x * a.w * widen);
   gl_Position = uViewProj * vec4(world, 1.0);
 
@@ -229,7 +238,7 @@ in vec2 vCorner;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-  float alpha = (1.0 - smoothstep(0.5, 1.0, abs(vCorner.x))) * (1.0 - smoothstep(0.8, 1.0, abs(vCorner.y))) * vColor.a;
+  float alpha = (1.0 - smoothstep(0.75, 1.0, abs(vCorner.x))) * (1.0 - smoothstep(0.8, 1.0, abs(vCorner.y))) * vColor.a;
   if (alpha <= 0.003) discard;
   fragColor = vec4(vColor.rgb, alpha);
 }
