@@ -390,21 +390,25 @@ RenderStats Renderer::Draw(platform::Runtime& runtime, IntSize viewport) {
   frame.skyBottom = camera->backgroundBottom;
   frame.time = static_cast<float>(std::fmod(runtime.Time().time, 3600.0));
 
-  DrawSky(*camera, stats);
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_BLEND);
   glFrontFace(GL_CW);
-  for (const auto& batchPtr : registry.Batches()) {
-    RenderBatch& batch = *batchPtr;
-    auto& gpu = batches_[batch.Serial()];
-    if (!gpu) gpu = std::make_unique<GpuBatch>();
-    gpu->seenFrame = frame_;
-    if (batch.Empty() || !batch.GetMesh() || batch.GetMesh()->indices.empty()) continue;
-    timed([&] { Upload(batch, *gpu, stats); });
-    DrawBatch(batch, *gpu, frame, stats);
+  // Hair first, nearest cells first, then the bodies under it and the sky around them: the
+  // depth test spares the skin under a coat and the sky behind the planet their shading.
+  for (const bool hairPass : {true, false}) {
+    for (const auto& batchPtr : registry.Batches()) {
+      RenderBatch& batch = *batchPtr;
+      if ((batch.Shader() == ShaderKind::Hair) != hairPass) continue;
+      auto& gpu = batches_[batch.Serial()];
+      if (!gpu) gpu = std::make_unique<GpuBatch>();
+      gpu->seenFrame = frame_;
+      if (batch.Empty() || !batch.GetMesh() || batch.GetMesh()->indices.empty()) continue;
+      timed([&] { Upload(batch, *gpu, stats); });
+      DrawBatch(batch, *gpu, frame, stats);
+    }
   }
+  DrawSky(*camera, stats);
   // GPU copies of batches the registry dropped.
   if (batches_.size() > registry.Batches().size())
     std::erase_if(batches_, [this](const auto& entry) { return entry.second->seenFrame != frame_; });
@@ -428,8 +432,12 @@ RenderStats Renderer::Draw(platform::Runtime& runtime, IntSize viewport) {
 }
 
 void Renderer::DrawSky(const platform::Camera& camera, RenderStats& stats) {
-  glDisable(GL_DEPTH_TEST);
+  // At the far plane, only where nothing else was drawn.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
   glUseProgram(sky_.Get());
   SetColor(sky_.Uniform("uSkyTop"), camera.backgroundTop);
   SetColor(sky_.Uniform("uSkyBottom"), camera.backgroundBottom);
@@ -437,6 +445,7 @@ void Renderer::DrawSky(const platform::Camera& camera, RenderStats& stats) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 }
 
 void Renderer::SetFrameUniforms(GLuint program, const Frame& frame) {
