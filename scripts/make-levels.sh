@@ -80,7 +80,7 @@ level Level_08_Pill          --shape capsule   --size 6 --height 8      --hair 6
   --hair-template templates/hair_tabby.json    --skin "#f6c9b4"
 level Level_09_Lumpy         --shape blob      --size 9 --amplitude 1.2 --seed 11 --detail 40 --hair 85000 --rivals 4 \
   --hair-template templates/hair_steel.json    --skin "#f4c0a8"
-level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 150000 --rivals 7 --rival-speed 4.4 \
+level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 150000 --rivals 7 --rival-speed 4.1 \
   --hair-template templates/hair_bear.json     --skin "#f5bda6" --sky-top "#7fb3f5" --sky-bottom "#ffd0a8"
 
 # The build list: the preloader first, then every level.

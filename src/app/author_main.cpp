@@ -9,6 +9,7 @@
 
 #include "app/level_builder.h"
 #include "core/constants.h"
+#include "gameplay/hair/hair_unit.h"
 #include "gameplay/hair/placement.h"
 #include "gameplay/match/match_builder.h"
 #include "platform/graphics/camera.h"
@@ -24,11 +25,13 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <bit>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -102,6 +105,21 @@ platform::Color ParseHexColor(const std::string& option, const std::string& text
 
 // ---- templates ------------------------------------------------------------------------
 
+// The hair unit as levels place it: baked units already sit on the surface, so the unit
+// carries no play-time snap. (That snap casts along world axes; on a round body it moves
+// the units of a belt above the equator to their mirror image below it, which left a bare
+// ring on every level, and it costs a ray cast per unit on a level's first frame.)
+std::string BakedHairTemplate(platform::Runtime& rt, const platform::SceneObject& unit) {
+  platform::ContentLibrary& library = platform::ContentLibrary::Of(rt);
+  platform::Scene& scene = rt.CreateScene("Hair template");
+  platform::SceneObject& copy = rt.Instantiate(unit);
+  if (auto* snap = copy.GetComponent<GameCore::Hairs::HairPositioning>()) rt.DestroyImmediate(*snap);
+  std::string text = platform::SaveTemplate(library, copy);
+  rt.DestroyImmediate(copy);
+  (void)scene;
+  return text;
+}
+
 int WriteTemplates(const Common& c, bool force) {
   auto rt = AuthoringRuntime(c);
   auto& library = platform::ContentLibrary::Of(*rt);
@@ -115,7 +133,8 @@ int WriteTemplates(const Common& c, bool force) {
       std::cout << path << " exists (use --force to replace it)\n";
       continue;
     }
-    platform::WriteContentFile(library, path, platform::SaveTemplate(library, *root));
+    const bool hair = root->GetComponent<GameCore::Hairs::HairData>() != nullptr;
+    platform::WriteContentFile(library, path, hair ? BakedHairTemplate(*rt, *root) : platform::SaveTemplate(library, *root));
     std::cout << "wrote " << path << "\n";
   }
   return 0;
@@ -163,7 +182,7 @@ int WriteCoat(const Common& c, const CoatOptions& o) {
   clip.size = 0.08f * o.length;
   clip.spreadDegrees = 110.0f;
   clip.gravity = 9.0f;
-  platform::WriteContentFile(library, path, platform::SaveTemplate(library, *unit));
+  platform::WriteContentFile(library, path, BakedHairTemplate(*rt, *unit));
   std::cout << "wrote " << path << "\n";
   return 0;
 }
@@ -313,6 +332,35 @@ size_t ClearStartSpots(platform::Scene& scene, GameCore::Hairs::HairsGenerate& g
   return doomed.size();
 }
 
+// Fresh units stand upright in the world; the snap casts along a unit's own up axis first,
+// and on a round body a ray along world up enters the surface at the mirror image of a unit
+// just above the equator, which moved a whole belt of units below it. Each unit is turned
+// onto the normal of the site it was made at, so its snap finds the surface where it stands.
+void FaceSiteNormals(GameCore::Hairs::HairsGenerate& generator) {
+  const platform::MeshFilter* filter = generator._meshFilter.Get();
+  const std::shared_ptr<const platform::Mesh> mesh = filter ? filter->GetMesh() : nullptr;
+  if (!mesh || mesh->normals.size() != mesh->positions.size()) return;
+  const platform::Transform& mt = filter->GetTransform();
+  const platform::Vector3 s = mt.LocalScale();
+  const platform::Quaternion r = mt.Rotation();
+  const platform::Vector3 t = mt.Position();
+  // Units sit exactly where the generator put them: at t + r·(s ⊙ vertex).
+  std::unordered_map<uint64_t, platform::Vector3> normalAt;
+  const auto key = [](const platform::Vector3& p) {
+    const auto bits = [](float f) { return static_cast<uint64_t>(std::bit_cast<uint32_t>(f)); };
+    return bits(p.x) * 0x9e3779b97f4a7c15ull ^ bits(p.y) * 0xc2b2ae3d27d4eb4full ^ bits(p.z);
+  };
+  normalAt.reserve(mesh->positions.size());
+  for (size_t i = 0; i < mesh->positions.size(); ++i)
+    normalAt.emplace(key(t + r * (s * mesh->positions[i])), platform::Normalized(r * (mesh->normals[i] / s)));
+  platform::SceneObject& hairs = generator.GetSceneObject();
+  for (size_t i = 0; i < hairs.ChildCount(); ++i) {
+    platform::Transform& unit = hairs.ChildAt(i).GetTransform();
+    if (const auto it = normalAt.find(key(unit.Position())); it != normalAt.end())
+      unit.SetRotation(platform::FromToRotation(platform::vec::Up, it->second));
+  }
+}
+
 struct HairOptions {
   std::string scene;
   std::optional<float> count;
@@ -349,10 +397,23 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
       generator._hairTemplate = authoring;
     }
     steps.Begin(fmt::format("generating {:.0f} units", generator._count));
+    // The random offset snaps a unit along its own up axis: it comes after the units are
+    // turned onto their sites' normals (below), as the generator would do it otherwise.
+    const float spread = generator._randomPosRad;
+    generator._randomPosRad = 0.0f;
     generator.OnGenerate();
+    generator._randomPosRad = spread;
     if (authoring) {
       generator._hairTemplate = const_cast<platform::SceneObject*>(play);
       rt->DestroyImmediate(*authoring);
+    }
+    FaceSiteNormals(generator);
+    if (spread != 0.0f) {
+      platform::SceneObject& hairs = generator.GetSceneObject();
+      for (size_t i = 0; i < hairs.ChildCount(); ++i) {
+        const platform::Vector2 c = rt->GetRandom().InsideUnitCircle();
+        if (auto* p = hairs.ChildAt(i).GetComponent<GameCore::Hairs::HairGroupPositioning>()) p->AddPosFromRotate({c.x, 0.0f, c.y});
+      }
     }
   }
   if (op == "bake" || op == "snap") {
