@@ -4,6 +4,7 @@
 // `--script` (in-process, and once through the real executable).
 
 #include "app/headless.h"
+#include "app/input_script.h"
 #include "level_flow/levels_queue.h"
 #include "progress_bars/examples/example_scenes.h"
 #include "progress_bars/examples/small_components.h"
@@ -242,6 +243,52 @@ TEST(ExampleKeys, ABrokenScriptNamesItsLineAndPlaysNothing) {
     EXPECT_THAT(e.what(), HasSubstr("keys.txt:1: 'hold' needs a duration in seconds"));
   }
   EXPECT_THAT(out.str(), testing::Not(HasSubstr("Ran scene")));
+}
+
+TEST(InputScriptKeys, HoldsPressesAndReleasesReachTheInputAtTheirTimes) {
+  shearball::InputScript script = shearball::InputScript::Parse(
+      "1.0 hold d 0.5\n1.2 press e\n1.3 release e\n2.0 hold a 0\n", "keys.txt");
+  platform::InputState input;
+  auto at = [&](double seconds) {
+    script.Advance(seconds, input, {});
+    input.BeginFrame();
+  };
+  at(0.9);
+  EXPECT_FALSE(input.KeyHeld(platform::Key::D));
+  at(1.0);
+  EXPECT_TRUE(input.KeyPressedThisFrame(platform::Key::D));
+  at(1.25);
+  EXPECT_TRUE(input.KeyHeld(platform::Key::D));
+  EXPECT_TRUE(input.KeyHeld(platform::Key::E));
+  at(1.35);
+  EXPECT_TRUE(input.KeyReleasedThisFrame(platform::Key::E));
+  at(1.5);
+  EXPECT_TRUE(input.KeyReleasedThisFrame(platform::Key::D));
+  EXPECT_FALSE(script.Finished());
+  at(2.0);
+  EXPECT_TRUE(input.KeyPressedThisFrame(platform::Key::A)) << "a hold of 0 is a press within one frame";
+  EXPECT_FALSE(input.KeyHeld(platform::Key::A));
+  EXPECT_TRUE(script.Finished());
+}
+
+TEST(InputScriptKeys, BadKeyLinesNameTheFileLineAndProblem) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"1 hold d\n", "keys.txt:1: 'hold' needs a duration in seconds"},
+      {"1 hold d -2\n", "keys.txt:1: 'hold' needs a duration of 0 seconds or more"},
+      {"\n1 press\n", "keys.txt:2: 'press' needs a key name"},
+      {"1 release f13\n", "keys.txt:1: 'release' needs a key name"},
+      {"-1 key d\n", "keys.txt:1: the time -1 is before the start"},
+      {"1e9 key d\n", "keys.txt:1: '1e9' is out of range (a time in seconds)"},
+      {"1 hold d nan\n", "keys.txt:1: 'nan' is out of range (a duration in seconds)"},
+  };
+  for (const auto& [text, message] : cases) {
+    try {
+      shearball::InputScript::Parse(text, "keys.txt");
+      ADD_FAILURE() << "no error for " << text;
+    } catch (const std::runtime_error& e) {
+      EXPECT_THAT(e.what(), HasSubstr(message)) << text;
+    }
+  }
 }
 
 // The executable as a developer runs it: exit code, printed line, the --log file.

@@ -15,6 +15,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
+#include "support/allocation_counter.h"
 #include "support/runtime_fixture.h"
 
 #include <gmock/gmock.h>
@@ -241,6 +242,37 @@ TEST_F(ExampleScenes, StageBarRestartsWithEveryCountFromTwoToNine) {
   }
   EXPECT_EQ(seen, (std::set<int32_t>{2, 3, 4, 5, 6, 7, 8, 9}));
   EXPECT_EQ(log_.Count(kWin), 60);
+}
+
+TEST_F(ExampleScenes, DrivingTheExamplesAllocatesNothingPerFrame) {
+  using testing_support::AllocationCounter;
+  if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting needs the address sanitizer build";
+  struct Case {
+    std::string_view scene;
+    Key key;
+    bool held;  // held over the frames, or pressed once a frame
+  };
+  // Not A in the line bars: the red bar smooths its fill, and each move of a smoothed bar
+  // starts a routine (a coroutine frame) once the last one has arrived.
+  const Case cases[] = {{kExampleScenes[1], Key::D, true}, {kExampleScenes[1], Key::E, true},
+                        {kExampleScenes[2], Key::Z, true}, {kExampleScenes[3], Key::D, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.scene));
+    Open(c.scene);
+    Frames(10);  // warm: first calls, input queues at size
+    if (c.held) {
+      runtime_.Input().PushKeyDown(c.key);
+      Frame();
+      AllocationCounter::Start();
+      Frames(20);  // short of any finish: finish lines are text that is made once
+    } else {
+      Press(c.key, 2);
+      AllocationCounter::Start();
+      Press(c.key, 5);
+    }
+    EXPECT_EQ(AllocationCounter::Stop(), 0);
+    runtime_.Input().PushKeyUp(c.key);
+  }
 }
 
 // ---------------------------------------------------------------------------
