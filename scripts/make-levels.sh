@@ -53,7 +53,11 @@ level Level_08_Pill          --shape capsule   --size 6 --height 8      --hair 7
 level Level_09_Lumpy         --shape blob      --size 9 --amplitude 1.2 --seed 11 --detail 40 --hair 8000 --rivals 4
 level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 15000 --rivals 7 --rival-speed 4.4
 
-# The build list: the preloader first, then every level.
+# Examples of the framework: scenes of their own after the levels, in no levels queue.
+"$author" example-spawner --force >/dev/null
+echo "wrote the spawner example"
+
+# The build list: the preloader first, then every level, then the examples.
 {
   echo '{'
   echo '  "format": "shearball-build-list",'
@@ -61,7 +65,7 @@ level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 1
   echo '  "scenes": ['
   echo '    {"name": "Preloader", "file": "scenes/Preloader.json"},'
   first=1
-  for f in content/scenes/Level_*.json; do
+  for f in content/scenes/Level_*.json content/scenes/Example_*.json; do
     n=$(basename "$f" .json)
     [ $first = 1 ] || echo ','
     printf '    {"name": "%s", "file": "scenes/%s.json"}' "$n" "$n"

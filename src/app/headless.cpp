@@ -23,6 +23,8 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 // Before the tap: the time a player would take to look at the level.
 constexpr float kSecondsBeforeStart = 0.5f;
+// A scene without a match runs this long unless --frames says otherwise (10 s).
+constexpr int kExampleFrames = 600;
 
 struct Report {
   std::string result;  // "won", "lost" or empty when stopped early
@@ -82,8 +84,21 @@ int RunHeadless(const Options& options, std::ostream& out) {
     return code;
   }
   if (!Templates::Observer::Exists() || !GameCore::GameManager::Exists()) {
-    out << fmt::format("Scene '{}' holds no match to play (see the log for why).\n", setup.FirstSceneName());
-    return 1;
+    platform::Scene* scene = runtime.ActiveScene();
+    if (!scene || scene->RootCount() == 0) {
+      out << fmt::format("Scene '{}' holds no match to play (see the log for why).\n", setup.FirstSceneName());
+      return 1;
+    }
+    // A scene without a match (an example of the framework) runs for a while on its own.
+    const int frames = options.frames > 0 ? options.frames : kExampleFrames;
+    for (int i = 0; i < frames; ++i) {
+      setup.AdvanceWall(kFrame);
+      runtime.Tick(kFrame);
+    }
+    out << fmt::format("Shearball — {}, seed {}: ran {} frames ({:.1f} s); the scene holds no match\n",
+                       setup.FirstSceneName(), runtime.GetRandom().SeedValue(), frames, frames * static_cast<double>(kFrame));
+    if (options.printSettings) PrintSettings(runtime, out);
+    return 0;
   }
   const Report r = PlayMatch(setup, options.frames);
   const std::string title =
