@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 namespace frontend {
 namespace {
@@ -47,8 +48,12 @@ class Pictures : public testing_support::RuntimeTest {
       }
     ASSERT_TRUE(stbi_write_png((root_ / "images/flag.png").c_str(), 8, 8, 4, px.data(), 8 * 4));
     std::ofstream(root_ / "images/broken.png") << "not a picture at all";
+    painter_ = std::make_unique<UiPainter>();  // needs the GL context of the shared window
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    painter_.reset();
+    if (!root_.empty()) fs::remove_all(root_);
+  }
 
   /// One image, 400×400 canvas units (100×100 pixels here) in the middle of the screen.
   ui::Image& Show(const std::string& sprite, platform::Vector2 size = {400, 400}) {
@@ -68,12 +73,12 @@ class Pictures : public testing_support::RuntimeTest {
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    painter_.Paint(runtime_, {kWidth, kHeight});
+    painter_->Paint(runtime_, {kWidth, kHeight});
     return SharedGl().window->ReadPixels();
   }
 
   fs::path root_;
-  UiPainter painter_;
+  std::unique_ptr<UiPainter> painter_;
 };
 
 TEST_F(Pictures, APictureIsPaintedTheRightWayUpAndReadOnce) {
@@ -87,7 +92,7 @@ TEST_F(Pictures, APictureIsPaintedTheRightWayUpAndReadOnce) {
   EXPECT_NEAR(blue.minY, 190, 2);
   EXPECT_NEAR(red.maxY, 290, 2);
   Paint();
-  EXPECT_EQ(painter_.PicturesLoaded(), 1u);
+  EXPECT_EQ(painter_->PicturesLoaded(), 1u);
   EXPECT_EQ(log_.CountLevel(platform::log::Level::Warning), 0);
 }
 
