@@ -26,7 +26,8 @@ bool SpriteTextures::IsPictureFile(std::string_view sprite) {
 }
 
 const SpriteTexture* SpriteTextures::Find(std::string_view path, const platform::ContentLibrary* library) {
-  const std::filesystem::path root = library ? library->Root() : std::filesystem::path();
+  static const std::filesystem::path kNoRoot;
+  const std::filesystem::path& root = library ? library->Root() : kNoRoot;  // no copy: painted every frame
   if (root != root_) {
     Clear();
     root_ = root;

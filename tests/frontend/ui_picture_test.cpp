@@ -7,6 +7,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
+#include "support/allocation_counter.h"
 #include "support/runtime_fixture.h"
 #include "gl_support.h"
 
@@ -126,6 +127,20 @@ TEST_F(Pictures, MissingAndBrokenFilesAreReportedOnceAndPaintedPlain) {
     EXPECT_EQ(log_.CountContaining(std::string("UI sprite '") + c.sprite + "'"), 1) << testing::PrintToString(log_.Texts());
     EXPECT_EQ(log_.CountContaining(c.why), 1) << testing::PrintToString(log_.Texts());
   }
+}
+
+TEST_F(Pictures, AWarmLookUpAllocatesNothing) {
+  if (!testing_support::AllocationCounter::Available()) GTEST_SKIP() << "allocations are counted in the sanitizer build";
+  SpriteTextures textures;
+  const auto* library = &platform::ContentLibrary::Of(runtime_);
+  ASSERT_NE(textures.Find("images/flag.png", library), nullptr);
+  textures.Find("images/none.png", library);  // a failed file is remembered too
+  testing_support::AllocationCounter::Start();
+  for (int i = 0; i < 100; ++i) {
+    textures.Find("images/flag.png", library);
+    textures.Find("images/none.png", library);
+  }
+  EXPECT_EQ(testing_support::AllocationCounter::Stop(), 0) << "every frame asks again";
 }
 
 }  // namespace
