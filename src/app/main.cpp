@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(12, 2000000));
   o.content = SHEARBALL_CONTENT_DIR;
   app.add_option("--content", o.content, "Content folder (scenes, templates, data)")->capture_default_str();
-  app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result)")
+  app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result; a scene without a match runs 600)")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
   app.add_option("--data-dir", o.dataDir, "Folder of the stored settings (default: the per-user data folder)");

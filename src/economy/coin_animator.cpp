@@ -2,6 +2,8 @@
 
 #include "platform/log/log.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
 #include "pooling/object_pooler.h"
 
 #include <cmath>
@@ -50,6 +52,16 @@ platform::Routine CoinAnimator::SpawnCoins(platform::Ref<SceneObject> moveFrom, 
     pooler.DelayedReturnObject(coin, coin.GetName().Str(), _lifeTime);
     co_await period;
   }
+}
+
+std::unique_ptr<SceneObject> MakeCoinTemplate(const std::string& sprite) {
+  auto coin = std::make_unique<SceneObject>(platform::Name(CoinAnimator::PoolCoinUI));
+  platform::ui::PlaceRect(*coin, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {84, 84});
+  auto& image = coin->AddComponent<platform::ui::Image>();
+  image.sprite = sprite;
+  image.preserveAspect = true;
+  image.raycastTarget = false;
+  return coin;
 }
 
 void CoinAnimator::VisitFields(platform::FieldVisitor& v) {

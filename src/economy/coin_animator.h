@@ -13,6 +13,8 @@
 #include "platform/scene/scene_object.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace Templates::UI {
 
@@ -38,5 +40,13 @@ class CoinAnimator : public Singleton<CoinAnimator> {
  private:
   platform::Routine SpawnCoins(platform::Ref<platform::SceneObject> moveFrom, platform::Ref<platform::SceneObject> moveTo);
 };
+
+/// Where the game keeps the coin pool: the template of one flying coin and its pool asset.
+inline constexpr const char* kCoinTemplatePath = "templates/pools/coin_ui.json";
+inline constexpr const char* kCoinPoolPath = "data/pools/coin_ui.json";
+
+/// The flying coin: a UI picture named "CoinUI" (`sprite`, a content path), 84 canvas units
+/// across, that lets the pointer through.
+std::unique_ptr<platform::SceneObject> MakeCoinTemplate(const std::string& sprite);
 
 }  // namespace Templates::UI

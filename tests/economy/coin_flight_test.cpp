@@ -8,6 +8,8 @@
 #include "economy/player_wallet.h"
 #include "pooling/object_pooler.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/rect_transform.h"
 
 #include "support/runtime_fixture.h"
 
@@ -56,14 +58,17 @@ class CoinFlight : public testing_support::RuntimeTest {
   }
 
   SceneObject& Find(const char* path) { return *runtime_.ActiveScene()->Find(path); }
-  platform::Transform& From() { return Find("Start").GetTransform(); }
+  platform::Transform& From() {
+    SceneObject* start = runtime_.ActiveScene()->Find("Start");
+    return (start ? *start : Find("Canvas/Start")).GetTransform();
+  }
   platform::Transform& To() { return CurrencyViewer::Instance().CoinImage(); }
   std::string CounterText() { return Find("Counter").GetComponent<platform::ui::Text>()->text; }
 
   /// Active coins under the animator, by object id.
   std::vector<Ref<SceneObject>> CoinsOut() {
     std::vector<Ref<SceneObject>> out;
-    platform::Transform& t = Find("Coins").GetTransform();
+    platform::Transform& t = CoinAnimator::Instance().GetTransform();
     for (size_t i = 0; i < t.ChildCount(); ++i)
       if (t.Child(i).Owner().ActiveSelf()) out.emplace_back(&t.Child(i).Owner());
     return out;
@@ -192,6 +197,48 @@ TEST_F(CoinFlight, WithoutACoinPoolTheFlightStopsAtTheFirstCoin) {
   EXPECT_EQ(log_.Count(platform::log::Level::Error, "Threse is no pool with pooltag == CoinUI"), 1);
   RunFor(0.5f, kStep);
   EXPECT_EQ(log_.CountContaining("Threse is no pool"), 1) << "the flight ended there";
+}
+
+TEST_F(CoinFlight, OnAScreenCoinsFlyFromTheStartPointToTheCounterInPixels) {
+  // As a level lays it out: the counter at the top left, the start point in the middle, the
+  // animator and the pool on the canvas; the coin is a UI picture from the pool's template.
+  namespace ui = platform::ui;
+  ui::PlaceRect(*coinTemplate_, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {84, 84});
+  runtime_.Input().SetScreenSize({540, 960});
+  Load("Screen", [this](platform::Scene& s) {
+    SceneObject& canvas = s.CreateObject("Canvas");
+    canvas.AddComponent<ui::RectTransform>();
+    canvas.AddComponent<ui::Canvas>();
+    SceneObject& services = s.CreateObject("Services", &canvas.GetTransform());
+    services.AddComponent<PlayerWallet>();
+    services.AddComponent<ObjectPooling::ObjectPooler>().pools.emplace_back(coinPool_);
+    SceneObject& counter = s.CreateObject("Counter", &canvas.GetTransform());
+    ui::PlaceRect(counter, {0, 1}, {0, 1}, {0.5f, 0.5f}, {120, -100}, {100, 100});
+    auto& viewer = counter.AddComponent<CurrencyViewer>();
+    viewer._coinsText = &counter.AddComponent<ui::Text>();
+    viewer._coinImage = &counter;
+    SceneObject& start = s.CreateObject("Start", &canvas.GetTransform());
+    ui::PlaceRect(start, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {10, 10});
+    SceneObject& coins = s.CreateObject("Coins", &canvas.GetTransform());
+    ui::PlaceRect(coins, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto& a = coins.AddComponent<CoinAnimator>();
+    a._coinsCount = 3;
+    a._spawnPeriod = 0.1f;
+    a._lifeTime = 0.6f;
+  });
+  Frame(kStep);
+  const platform::Vector2 from = Find("Canvas/Start").GetComponent<platform::ui::RectTransform>()->ScreenRect().Center();
+  const platform::Vector2 to = Find("Canvas/Counter").GetComponent<platform::ui::RectTransform>()->ScreenRect().Center();
+  CoinAnimator::Instance().SpawnMovingCoins(From(), To());
+  Ref<SceneObject> first = CoinsOut().at(0);
+  auto centre = [&] { return first->GetComponent<platform::ui::RectTransform>()->ScreenRect().Center(); };
+  EXPECT_LT(glm::distance(centre(), from), 1.0f) << "leaves from the start point";
+  RunFor(0.3f, kStep);
+  const float halfway = glm::distance(centre(), to);
+  EXPECT_GT(halfway, 20.0f);
+  EXPECT_LT(halfway, glm::distance(from, to) - 20.0f) << "on its way";
+  RunFor(0.3f, kStep);
+  EXPECT_LT(glm::distance(centre(), to), 1.0f) << "lands on the counter's picture";
 }
 
 // ---- Bézier routes -------------------------------------------------------------------
