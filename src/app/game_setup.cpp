@@ -21,6 +21,7 @@ GameSetup::GameSetup(const Options& options, bool virtualClocks) : options_(opti
     ro.wallClock = wall_.get();
   }
   runtime_ = std::make_unique<platform::Runtime>(ro);
+  InstallAds(*runtime_, options.ads, options.seed, /*headless=*/virtualClocks);
   platform::ContentLibrary::Of(*runtime_).SetRoot(options.content);
   if (!options.hair) platform::RegisterBuildList(*runtime_);
 }

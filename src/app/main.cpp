@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
   app.add_option("--screenshot", o.screenshot, "Window: save the frame after --frames N as this PNG file");
   app.add_option("--script", o.script, "Window: replay the timed pointer and key events of this file")
       ->check(CLI::ExistingFile);
+  shearball::AddAdsOptions(app, o.ads);
   bool verbose = false;
   app.add_flag("--verbose", verbose, "Show every log line on the console (default: warnings and errors)");
   app.add_flag("--quiet", o.quiet, "Show no log lines on the console, only errors");
