@@ -25,11 +25,11 @@ LineBarBase::LineBarBase(const LineBarBase& other)
 
 void LineBarBase::VisitFields(platform::FieldVisitor& v) {
   v.Field("progressBarImage", progressBarImage);
-  v.Field("visualBehaviour", visualBehaviour);
-  v.Field("fillDirection", fillDirection);
-  v.Field("fillMethod", fillMethod);
-  v.Field("smoothType", smoothType);
-  v.Field("smoothDuration", smoothDuration);
+  v.Field("visualBehaviour", visualBehaviour, platform::Range{VisualBehaviour::SameAsActual, VisualBehaviour::InvertedRelativeToActual});
+  v.Field("fillDirection", fillDirection, platform::Range{FillDirection::Original, FillDirection::Reverted});
+  v.Field("fillMethod", fillMethod, platform::Range{platform::ui::FillMethod::Horizontal, platform::ui::FillMethod::Radial360});
+  v.Field("smoothType", smoothType, platform::Range{SmoothType::None, SmoothType::ActuallyAndVisually});
+  v.Field("smoothDuration", smoothDuration, platform::Range{0.0f, 60.0f});
 }
 
 std::string LineBarBase::Describe() const {

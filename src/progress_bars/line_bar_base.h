@@ -1,8 +1,8 @@
 #pragma once
 /// What every line bar shares: one filled UI image, the range and value, the finish check,
 /// and the three ways a new value reaches the screen. The scene line bar
-/// (scene_line_progress_bar.h) adds its addressing by type on top; a world-object line bar
-/// would add its own finish list.
+/// (scene_line_progress_bar.h) adds its addressing by type on top; the world-object line bar
+/// (go_line_progress_bar.h) adds a finish list of its own.
 ///
 /// Smoothing (`SmoothType`): a routine on the bar moves the value (`ActuallyAndVisually`) or
 /// only the image's fill amount (`VisuallyOnly`) towards the new one, one step per physics

@@ -6,6 +6,7 @@
 #include "gameplay/match/match_builder.h"
 #include "gameplay/match/timer_panel.h"
 #include "platform/serialization/build_list.h"
+#include "platform/serialization/data_asset.h"
 #include "platform/serialization/content_library.h"
 #include "platform/serialization/scene_file.h"
 
@@ -83,6 +84,70 @@ TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
     auto& root = const_cast<platform::SceneObject&>(library.Template(path));
     EXPECT_EQ(platform::SaveTemplate(library, root), ReadFile(library.Resolve(path)));
   }
+}
+
+// Reads every number with a declared range and notes the ones outside it.
+class RangeAudit final : public platform::FieldVisitor {
+ public:
+  std::vector<std::string> outside;
+  std::string owner;
+
+  void Field(std::string_view, bool&) override {}
+  void Field(std::string_view, int32_t&) override {}
+  void Field(std::string_view, float&) override {}
+  void Field(std::string_view, std::string&) override {}
+  void Field(std::string_view, platform::Vector2&) override {}
+  void Field(std::string_view, platform::Vector3&) override {}
+  void Field(std::string_view, platform::Quaternion&) override {}
+  void Field(std::string_view, platform::Color&) override {}
+  void Field(std::string_view, platform::RefField) override {}
+  void Field(std::string_view, platform::AssetPath&) override {}
+  void Field(std::string_view, platform::AssetField) override {}
+  void Field(std::string_view name, int32_t& value, platform::Range<int32_t> range) override {
+    if (range.min > range.max || !range.Contains(value)) Note(name, std::to_string(value));
+  }
+  void Field(std::string_view name, float& value, platform::Range<float> range) override {
+    if (!(range.min <= range.max) || !range.Contains(value)) Note(name, std::to_string(value));
+  }
+  void Field(std::string_view name, platform::Vector2& value, platform::Range<float> range) override {
+    for (int i = 0; i < 2; ++i) Field(name, value[i], range);
+  }
+  void Field(std::string_view name, platform::Vector3& value, platform::Range<float> range) override {
+    for (int i = 0; i < 3; ++i) Field(name, value[i], range);
+  }
+  bool BeginList(std::string_view, size_t&) override { return true; }
+  void EndList() override {}
+  bool BeginRecord(std::string_view) override { return true; }
+  void EndRecord() override {}
+  using platform::FieldVisitor::Field;
+
+ private:
+  void Note(std::string_view name, const std::string& value) {
+    outside.push_back(owner + "." + std::string(name) + " = " + value);
+  }
+};
+
+// A field missing from a file keeps its constructor's value, which loading does not check:
+// every registered type must start inside its own ranges.
+TEST(ContentRangesOfTheGame, EveryRegisteredTypeStartsInsideItsRanges) {
+  RangeAudit audit;
+  int types = 0;
+  for (const platform::ComponentType* type : platform::RegisteredComponentTypes()) {
+    if (!type->create) continue;
+    std::unique_ptr<platform::Component> c(type->create());
+    audit.owner = type->name;
+    c->VisitFields(audit);
+    ++types;
+  }
+  for (const platform::DataAssetType* type : platform::RegisteredDataAssetTypes()) {
+    if (!type->create) continue;
+    std::unique_ptr<platform::DataAsset> a(type->create());
+    audit.owner = type->name;
+    a->VisitFields(audit);
+    ++types;
+  }
+  EXPECT_GT(types, 40);
+  EXPECT_THAT(audit.outside, testing::IsEmpty());
 }
 
 }  // namespace

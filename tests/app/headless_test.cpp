@@ -92,6 +92,18 @@ TEST(HeadlessGame, LevelFlowOverABrokenLevelStopsWithAClearMessage) {
   EXPECT_THAT(out.str(), HasSubstr("Stopped: scene 'Level_01_Tutorial' holds no match to play and loads no other"));
 }
 
+TEST(HeadlessGame, AScoreOutsideItsRangeInTheHairTemplateIsRefusedNamingTheTemplate) {
+  ContentCopy content;
+  content.Replace("templates/hair_unit.json", "\"_countScore\": 1", "\"_countScore\": 2147483647");
+  platform::log::LogCapture log;
+  std::ostringstream out;
+  EXPECT_EQ(shearball::RunHeadless(Headless(content.Root()), out), 1);
+  EXPECT_EQ(log.CountContaining("templates/hair_unit.json: object 'HairUnit', component GameCore.Hairs.HairSlice, "
+                                "field '_countScore': the value 2147483647 is outside the range 0..1000"),
+            1)
+      << testing::PrintToString(log.Texts());
+}
+
 TEST(HeadlessGame, UnknownSceneNamesTheScenesThereAre) {
   ContentCopy content;
   shearball::Options o = Headless(content.Root());
