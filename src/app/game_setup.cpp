@@ -1,5 +1,6 @@
 #include "app/game_setup.h"
 
+#include "ads/ads_demo.h"
 #include "gameplay/match/game_manager.h"
 #include "platform/serialization/build_list.h"
 #include "platform/serialization/content_library.h"
@@ -23,7 +24,11 @@ GameSetup::GameSetup(const Options& options, bool virtualClocks) : options_(opti
   runtime_ = std::make_unique<platform::Runtime>(ro);
   InstallAds(*runtime_, options.ads, options.seed, /*headless=*/virtualClocks);
   platform::ContentLibrary::Of(*runtime_).SetRoot(options.content);
-  if (!options.hair) platform::RegisterBuildList(*runtime_);
+  if (!options.hair) {
+    platform::RegisterBuildList(*runtime_);
+    // Not in the build list: played only when asked for by name (--scene AdsDemo).
+    runtime_->Catalog().Add(Templates::Ads::kAdsDemoScene, Templates::Ads::BuildAdsDemoScene);
+  }
 }
 
 void GameSetup::AdvanceWall(double seconds) {
