@@ -74,13 +74,15 @@ void BuildAdsDemoScene(platform::Scene& scene) {
   viewer._coinsText = &amount;
 
   // The coin flight: a pool of coin pictures, flown by the animator over the screens.
-  SceneObject& coinTemplate = scene.CreateObject(UI::CoinAnimator::PoolCoinUI, &canvas.GetTransform());
+  // The template itself is active (its copies are made like it) under a hidden holder.
+  SceneObject& templates = scene.CreateObject("Templates", &canvas.GetTransform());
+  templates.SetActive(false);
+  SceneObject& coinTemplate = scene.CreateObject(UI::CoinAnimator::PoolCoinUI, &templates.GetTransform());
   PlaceRect(coinTemplate, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {72, 72});
   auto& coinLook = coinTemplate.AddComponent<platform::ui::Image>();
   coinLook.sprite = "circle";
   coinLook.color = Color::FromBytes(255, 206, 64);
   coinLook.raycastTarget = false;
-  coinTemplate.SetActive(false);
   auto pool = std::make_shared<ObjectPooling::Pool>();
   pool->templateObject = &coinTemplate;
   SceneObject& pooler = scene.CreateObject("Pooler", &canvas.GetTransform());

@@ -66,8 +66,8 @@ void AdsManager::AddDefaultHandlers() {
 std::string AdsManager::Describe() const { return Type().name + " on '" + GetSceneObject().GetName().Str() + "'"; }
 
 void AdsManager::VisitFields(platform::FieldVisitor& v) {
-  v.Field("interFreezeTime", interFreezeTime);
-  v.Field("minLevelToShowInter", minLevelToShowInter);
+  v.Field("interFreezeTime", interFreezeTime, platform::Range{0.0f, 3600.0f});
+  v.Field("minLevelToShowInter", minLevelToShowInter, platform::Range{0, 1000000});
 }
 
 // ---------------------------------------------------------------------------
@@ -84,11 +84,6 @@ void AdsManager::OnCreated() {
     return;
   }
   _running = true;
-  if (!std::isfinite(interFreezeTime) || interFreezeTime < 0.0f) {
-    platform::log::Error("{}: the field 'interFreezeTime' must be a number of seconds >= 0, got {}; 0 is used",
-                         Describe(), interFreezeTime);
-    interFreezeTime = 0.0f;
-  }
   if (std::unique_ptr<IAdsImpl> chosen = runtime.Service<AdsImplFactory>().MakeFor(*this)) _impl = std::move(chosen);
   runtime.Service<AdsSceneWatch>().Watch(*this);
 

@@ -75,7 +75,7 @@ class AdsManager : public Singleton<AdsManager> {
   ~AdsManager() override;
 
   // Editor-set.
-  /// Seconds of real time that interstitials stay frozen after an ad was watched (>= 0).
+  /// Seconds of real time that interstitials stay frozen after an ad was watched (0..3600).
   float interFreezeTime = 0.0f;
   /// Lowest displayed level number at which an interstitial may show.
   int32_t minLevelToShowInter = 0;

@@ -4,7 +4,6 @@
 #include "core/delay_handler.h"
 #include "platform/log/log.h"
 
-#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -32,13 +31,13 @@ void ListenOnce(platform::ui::Button* button, const platform::Delegate<>& handle
 // ---------------------------------------------------------------------------
 
 void RewardedPanel::VisitFields(platform::FieldVisitor& v) {
-  v.Field("maxTime", maxTime);
-  v.Field("minTime", minTime);
+  v.Field("maxTime", maxTime, platform::Range{0, 3600});
+  v.Field("minTime", minTime, platform::Range{0, 3600});
   v.Field("hideOnTimerEnds", hideOnTimerEnds);
   v.Field("timerText", timerText);
   v.Field("getRewardButton", getRewardButton);
   v.Field("showNoThanksButton", showNoThanksButton);
-  v.Field("showDelay", showDelay);
+  v.Field("showDelay", showDelay, platform::Range{0.0f, 3600.0f});
   v.Field("noThanksButton", noThanksButton);
 }
 
@@ -46,11 +45,6 @@ void RewardedPanel::OnCreated() {
   if (maxTime < minTime) {
     platform::log::Error("{}: the field 'maxTime' ({}) is below 'minTime' ({}); the countdown shows {} only",
                          Describe(*this), maxTime, minTime, maxTime);
-  }
-  if (!std::isfinite(showDelay) || showDelay < 0.0f) {
-    platform::log::Error("{}: the field 'showDelay' must be a number of seconds >= 0, got {}; 0 is used",
-                         Describe(*this), showDelay);
-    showDelay = 0.0f;
   }
   if (!getRewardButton) platform::log::Error("{}: the field 'getRewardButton' names no button", Describe(*this));
   if (showNoThanksButton && !noThanksButton)
@@ -147,7 +141,7 @@ void RewardedPanel::StopCounter() {
 // ---------------------------------------------------------------------------
 
 void RewardedVideoWaiter::VisitFields(platform::FieldVisitor& v) {
-  v.Field("waitVisual", waitVisual);
+  v.Field("waitVisual", waitVisual, platform::Range{WaitVisual::FadeWhileWait, WaitVisual::RotateLoadImage});
   v.Field("loadImage", loadImage);
   v.Field("fadeWhileWait", fadeWhileWait);
 }

@@ -39,6 +39,7 @@ constexpr std::pair<RewardedEventOrder, std::string_view> kOrders[] = {
     {RewardedEventOrder::RewardThenClose, "reward-close"},
     {RewardedEventOrder::CloseThenReward, "close-reward"},
     {RewardedEventOrder::CloseWithoutReward, "close-only"},
+    {RewardedEventOrder::RewardAtEnd, "reward-at-end"},
     {RewardedEventOrder::Mixed, "mixed"},
 };
 constexpr std::pair<LoadFailureKind, std::string_view> kKinds[] = {
@@ -243,7 +244,8 @@ void SimulatedAdsNetwork::ShowRewardedVideo(std::string placementName) {
 RewardedEventOrder SimulatedAdsNetwork::PickOrder() {
   if (config_.order != RewardedEventOrder::Mixed) return config_.order;
   const float v = random_.Value();
-  if (v < 0.70f) return RewardedEventOrder::RewardThenClose;
+  if (v < 0.50f) return RewardedEventOrder::RewardThenClose;
+  if (v < 0.70f) return RewardedEventOrder::RewardAtEnd;
   if (v < 0.85f) return RewardedEventOrder::CloseThenReward;
   return RewardedEventOrder::CloseWithoutReward;
 }
@@ -378,7 +380,7 @@ void SimulatedAdsNetwork::OnAdEnded() {
   showing_.ended = true;
   UpdateScreens();
   // Networks that pay on completion say so while the ad is still on screen.
-  if (showing_.kind == Showing::RewardedVideo && showing_.order == RewardedEventOrder::RewardThenClose)
+  if (showing_.kind == Showing::RewardedVideo && showing_.order == RewardedEventOrder::RewardAtEnd)
     After(0.0, [this] { rewardedRewarded_(); });
   if (config_.autoCloseSeconds >= 0.0f) {
     const uint32_t serial = showing_.serial;
@@ -410,6 +412,10 @@ void SimulatedAdsNetwork::EndShow(bool finished) {
     platform::log::Info("Simulated ads: rewarded video watched to its end, closed ({})", OrderName(ended.order));
     switch (ended.order) {
       case RewardedEventOrder::RewardThenClose:
+        After(0.0, [this] { rewardedRewarded_(); });
+        After(0.0, [this] { rewardedClosed_(); });
+        break;
+      case RewardedEventOrder::RewardAtEnd:
         // Closed at the very moment it ended: the reward still comes first.
         if (!ended.ended) After(0.0, [this] { rewardedRewarded_(); });
         After(0.0, [this] { rewardedClosed_(); });

@@ -5,7 +5,7 @@
 /// loads answer after a latency and fill with a given rate, failing loads fail in chosen
 /// ways, loaded ads can go stale (availability flapping), shows can fail, and a watched
 /// rewarded video reports its reward and its close in a chosen order (reward then close,
-/// close then reward, close without reward, or a seeded mix). A rewarded video keeps
+/// reward while still on screen, close then reward, close without reward, or a seeded mix). A rewarded video keeps
 /// itself loaded, as mediation does: it loads at `Initialize`, after every show and after
 /// going stale, and tells the manager each change of availability.
 ///
@@ -47,10 +47,11 @@ namespace Templates::Ads {
 
 /// The order in which a watched rewarded video reports its outcome.
 enum class RewardedEventOrder : int32_t {
-  RewardThenClose = 0,     ///< the reward when the video ends, the close when it is closed
+  RewardThenClose = 0,     ///< when the finished video is closed: the reward, then the close
   CloseThenReward = 1,     ///< the close first, the reward `lateRewardSeconds` after it
   CloseWithoutReward = 2,  ///< a close only: the network lost the reward
-  Mixed = 3,               ///< per show, seeded: 70 % / 15 % / 15 % of the three above
+  Mixed = 3,               ///< per show, seeded: 50 / 20 / 15 / 15 % of the other four
+  RewardAtEnd = 4,         ///< the reward when the video ends (still on screen), the close when it is closed
 };
 
 /// How a load that does not fill fails.

@@ -40,8 +40,9 @@ void AddAdsOptions(CLI::App& app, AdsChoice& c) {
       ->capture_default_str()
       ->group(group);
   app.add_option("--ads-order", c.order,
-                 "Events of a watched video: reward-close, close-reward (pays as a discard), close-only, or mixed")
-      ->check(CLI::IsMember({"reward-close", "close-reward", "close-only", "mixed"}))
+                 "Events of a watched video: reward-close (both at its close), reward-at-end (the reward while it is "
+                 "still shown), close-reward (pays as a discard), close-only, or mixed")
+      ->check(CLI::IsMember({"reward-close", "reward-at-end", "close-reward", "close-only", "mixed"}))
       ->capture_default_str()
       ->group(group);
   app.add_option("--ads-expiry", c.config.expirySeconds, "A loaded ad goes stale after this many seconds (0: never)")

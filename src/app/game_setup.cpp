@@ -24,11 +24,7 @@ GameSetup::GameSetup(const Options& options, bool virtualClocks) : options_(opti
   runtime_ = std::make_unique<platform::Runtime>(ro);
   InstallAds(*runtime_, options.ads, options.seed, /*headless=*/virtualClocks);
   platform::ContentLibrary::Of(*runtime_).SetRoot(options.content);
-  if (!options.hair) {
-    platform::RegisterBuildList(*runtime_);
-    // Not in the build list: played only when asked for by name (--scene AdsDemo).
-    runtime_->Catalog().Add(Templates::Ads::kAdsDemoScene, Templates::Ads::BuildAdsDemoScene);
-  }
+  if (!options.hair) platform::RegisterBuildList(*runtime_);
 }
 
 void GameSetup::AdvanceWall(double seconds) {
@@ -53,6 +49,9 @@ bool GameSetup::LoadFirstScene(std::ostream& out) {
     return false;
   }
   firstScene_ = options_.scene ? *options_.scene : entries.front().name;
+  // Not in the build list: the ads demo scene exists only when asked for by name.
+  if (firstScene_ == Templates::Ads::kAdsDemoScene && !rt.Catalog().Find(firstScene_))
+    rt.Catalog().Add(firstScene_, Templates::Ads::BuildAdsDemoScene);
   if (!rt.Catalog().Find(firstScene_)) {
     std::string known;
     for (const auto& e : entries) known += (known.empty() ? "" : ", ") + e.name;

@@ -357,7 +357,9 @@ TEST_F(MultiplierScreen, AfterAMultipliedPayoutTheNoThanksButtonPaysNothing) {
   ads_->rewardedRewarded();
   const int32_t paid = Coins();
   EXPECT_GE(paid, 250);
-  ClickNoThanks();  // still on screen during the two seconds before closing
+  EXPECT_FALSE(NoThanksShown()) << "nothing left to decline while the coins fly in";
+  // Pressed all the same (a click that began before the payout, a script):
+  panel_->noThanksButton->onClick.Invoke();
   RunFor(3.0f);
   EXPECT_EQ(Coins(), paid);
   EXPECT_EQ(closed_, 1);
@@ -462,6 +464,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         NetworkCase{"RewardBeforeClose", [](auto& c) { c.order = Templates::Ads::RewardedEventOrder::RewardThenClose; },
                     false, true},
+        NetworkCase{"RewardWhileStillOnScreen",
+                    [](auto& c) { c.order = Templates::Ads::RewardedEventOrder::RewardAtEnd; }, false, true},
         NetworkCase{"CloseBeforeReward", [](auto& c) { c.order = Templates::Ads::RewardedEventOrder::CloseThenReward; },
                     false, false},
         NetworkCase{"CloseWithoutReward",

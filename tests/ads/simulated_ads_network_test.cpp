@@ -136,12 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                     c.autoCloseSeconds = 1.0f;
                   },
                   Player::WatchAndWait, Paid::Multiplied},
+        OrderCase{"RewardWhileStillOnScreen", [](auto& c) { c.order = RewardedEventOrder::RewardAtEnd; },
+                  Player::WatchAndClose, Paid::Multiplied},
         // A close that comes first counts as a discard; the reward after it pays no one.
         OrderCase{"CloseBeforeReward", [](auto& c) { c.order = RewardedEventOrder::CloseThenReward; },
                   Player::WatchAndClose, Paid::Plain},
         OrderCase{"CloseWithoutReward", [](auto& c) { c.order = RewardedEventOrder::CloseWithoutReward; },
                   Player::WatchAndClose, Paid::Plain},
-        OrderCase{"ClosedBeforeTheEnd", [](auto& c) { c.order = RewardedEventOrder::RewardThenClose; },
+        OrderCase{"ClosedBeforeTheEnd", [](auto& c) { c.order = RewardedEventOrder::RewardAtEnd; },
                   Player::CloseEarly, Paid::Plain},
         OrderCase{"ShowFailure", [](auto& c) { c.showFailRate = 1.0f; }, Player::WatchAndClose, Paid::Plain},
         OrderCase{"LoadFailuresInARow",
@@ -155,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"SceneReplacedDuringTheVideo", [](auto& c) { c.autoCloseSeconds = 0.5f; }, Player::LeaveTheScene,
                   Paid::Nothing}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Simulated, ARewardAtTheCloseComesBeforeTheClose) {
+  AdsManager& m = Start(Quick());
+  Play(1.0f);
+  std::vector<std::string> order;
+  m.onRewardedAdRewarded.Add([&order] { order.push_back("rewarded"); });
+  m.onRewardedAdFailedOrDiscarded.Add([&order] { order.push_back("discarded"); });
+  m.ShowRewardedAd("Shop_Coins");
+  Play(3.5f);
+  EXPECT_TRUE(order.empty()) << "nothing before the player closes the finished video";
+  ClickClose();
+  Frame();
+  EXPECT_THAT(order, testing::ElementsAre("rewarded"));
+  EXPECT_EQ(log_.Count("Rewarded ad rewarded."), 1);
+}
 
 TEST_F(Simulated, AMixOfOrdersPaysEveryRequestExactlyOnce) {
   SimulatedAdsConfig config = Quick();
@@ -264,6 +281,7 @@ TEST_F(Simulated, AWatchedInterstitialClosesAndFreezesTheNext) {
 TEST_F(Simulated, TheVideoCountsDownOnItsFullScreenAndItsCloseButtonEndsIt) {
   SimulatedAdsConfig config = Quick();
   config.videoSeconds = 5.0f;
+  config.order = RewardedEventOrder::RewardAtEnd;
   AdsManager& m = Start(config);
   Play(1.0f);
   Payout p;
@@ -376,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<BadKnob>& info) { return std::string(info.param.name); });
 
 TEST(SimulatedAdsKnobs, NamesReadBackAsTheyAreWritten) {
-  for (auto o : {RewardedEventOrder::RewardThenClose, RewardedEventOrder::CloseThenReward,
+  for (auto o : {RewardedEventOrder::RewardThenClose, RewardedEventOrder::RewardAtEnd, RewardedEventOrder::CloseThenReward,
                  RewardedEventOrder::CloseWithoutReward, RewardedEventOrder::Mixed})
     EXPECT_EQ(Templates::Ads::ParseOrder(Templates::Ads::OrderName(o)), o);
   for (auto k : {LoadFailureKind::NoFill, LoadFailureKind::Timeout, LoadFailureKind::Offline})

@@ -55,7 +55,7 @@ void Zone(platform::Scene& scene, SceneObject& dial, const char* name, float hal
 
 // A zone's label at `degrees` from the upright (positive: to the right).
 void ZoneLabel(platform::Scene& scene, SceneObject& dial, const char* text, float degrees) {
-  constexpr float kRadius = 272.0f;
+  constexpr float kRadius = 300.0f;
   const float r = degrees * 3.14159265f / 180.0f;
   SceneObject& o = Child(scene, dial, text);
   PlaceRect(o, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {kRadius * std::sin(r), kRadius * std::cos(r)}, {120, 70});
@@ -100,7 +100,7 @@ RewardMultiplierPanel& BuildRewardMultiplierScreen(platform::Scene& scene, Scene
     ZoneLabel(scene, dial, "x2", side * (140.0f * toNeedle + 90.0f) * 0.5f);
   }
   SceneObject& needle = Child(scene, dial, "Needle");
-  auto& pin = PlaceRect(needle, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.06f}, {0, 0}, {26, 350});
+  auto& pin = PlaceRect(needle, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.08f}, {0, 0}, {24, 270});
   Picture(needle, "rounded", Color::White());
   SceneObject& hub = Child(scene, dial, "Hub");
   PlaceRect(hub, {0.5f, 0}, {0.5f, 0}, {0.5f, 0.5f}, {0, 0}, {80, 80});

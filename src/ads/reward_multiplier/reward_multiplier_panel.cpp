@@ -109,6 +109,8 @@ void RewardMultiplierPanel::TryMultiplyReward() {
 bool RewardMultiplierPanel::Settle() {
   if (_state != OfferState::Offering && _state != OfferState::WaitingForVideo) return false;
   _state = OfferState::Paid;
+  // Nothing is left to decline while the coins fly in.
+  if (platform::ui::Button* no = noThanksButton.Get()) no->GetSceneObject().SetActive(false);
   // The video may still answer later: its outcome must find nothing of this offer.
   if (AdsManager::Exists()) {
     AdsManager& ads = AdsManager::Instance();
