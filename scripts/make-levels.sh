@@ -53,7 +53,10 @@ level Level_08_Pill          --shape capsule   --size 6 --height 8      --hair 7
 level Level_09_Lumpy         --shape blob      --size 9 --amplitude 1.2 --seed 11 --detail 40 --hair 8000 --rivals 4
 level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 15000 --rivals 7 --rival-speed 4.4
 
-# The build list: the preloader first, then every level.
+# The progress bar examples, one block after the levels, the menu first.
+examples=(ProgressBarExamples Example_LineBars Example_WorldObjectBar Example_StageBar)
+
+# The build list: the preloader first, then every level, then the examples.
 {
   echo '{'
   echo '  "format": "shearball-build-list",'
@@ -67,7 +70,15 @@ level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 1
     printf '    {"name": "%s", "file": "scenes/%s.json"}' "$n" "$n"
     first=0
   done
+  for n in "${examples[@]}"; do
+    echo ','
+    printf '    {"name": "%s", "file": "scenes/%s.json"}' "$n" "$n"
+  done
   echo
   echo '  ]'
   echo '}'
 } > content/build_list.json
+
+# ---- progress bar examples ----------------------------------------------------------------
+# Their buttons carry build indices: the scenes are written once the build list names them.
+"$author" examples

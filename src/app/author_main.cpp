@@ -4,6 +4,7 @@
 //   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
 //   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
 //   shearball-author clear|strip|snap     the hair tool's other operations
+//   shearball-author examples             write the progress bar example scenes the build list names
 //   shearball-author check                load every scene of the build list
 
 #include "app/level_builder.h"
@@ -17,6 +18,7 @@
 #include "platform/serialization/content_error.h"
 #include "platform/serialization/content_library.h"
 #include "platform/serialization/scene_file.h"
+#include "progress_bars/examples/example_scenes.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -284,6 +286,50 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
   return 0;
 }
 
+// ---- examples -------------------------------------------------------------------------
+
+// The example scenes' buttons carry build indices, so the build list must name them first;
+// their files may not exist yet.
+int WriteExamples(const Common& c) {
+  namespace ex = ProgressBars::Examples;
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const auto entries =
+      platform::ReadBuildList(library, platform::kBuildListFile, platform::BuildListFiles::MayBeMissing);
+  auto entryOf = [&](std::string_view name) -> const platform::BuildListEntry& {
+    for (const auto& e : entries)
+      if (e.name == name) return e;
+    throw std::invalid_argument(fmt::format(
+        "{}: the build list names no scene '{}'; list the example scenes in one block after the levels "
+        "(scripts/make-levels.sh writes it)",
+        platform::kBuildListFile, name));
+  };
+  const ex::BuildIndexOf indexOf = [&](std::string_view name) {
+    return static_cast<int32_t>(&entryOf(name) - entries.data());
+  };
+  for (std::string_view name : ex::kExampleScenes) entryOf(name);  // every check before the first write
+
+  const std::string point(ex::kStagePointTemplate);
+  platform::WriteContentFile(library, point, platform::SaveTemplate(library, *ex::MakeStagePointTemplate()));
+  std::cout << "wrote " << point << "\n";
+  const platform::SceneObject& stagePoint = library.Template(point);
+  struct File {
+    std::string_view scene;
+    std::string path, text;
+  };
+  std::vector<File> files;
+  for (std::string_view name : ex::kExampleScenes) {
+    rt->Catalog().Add(std::string(name),
+                      [&, name](platform::Scene& s) { ex::BuildExampleScene(s, name, indexOf, stagePoint); });
+    files.push_back({name, entryOf(name).file, platform::SaveScene(rt->LoadSceneNow(name))});
+  }
+  for (const File& f : files) {
+    platform::WriteContentFile(library, f.path, f.text);
+    std::cout << fmt::format("wrote {} (build index {})\n", f.path, indexOf(f.scene));
+  }
+  return 0;
+}
+
 // ---- check ----------------------------------------------------------------------------
 
 int Check(const Common& c) {
@@ -357,6 +403,8 @@ int main(int argc, char** argv) {
   auto* snap = app.add_subcommand("snap", "Run the authoring-mode snap of the units and save");
   addHair(snap);
   snap->add_option("--frames", hair.frames, "Authoring frames to run")->capture_default_str();
+  auto* examples = app.add_subcommand(
+      "examples", "Write the progress bar example scenes and their stage point template (the build list names them)");
   auto* check = app.add_subcommand("check", "Load every scene of the build list and report problems");
 
   CLI11_PARSE(app, argc, argv);
@@ -369,6 +417,7 @@ int main(int argc, char** argv) {
     if (clear->parsed()) return HairOperation(common, "clear", hair);
     if (strip->parsed()) return HairOperation(common, "strip", hair);
     if (snap->parsed()) return HairOperation(common, "snap", hair);
+    if (examples->parsed()) return WriteExamples(common);
     if (check->parsed()) return Check(common);
   } catch (const std::exception& e) {
     std::cerr << "\nshearball-author: " << e.what() << "\n";

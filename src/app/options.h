@@ -32,7 +32,7 @@ struct Options {
   bool quiet = false;
   /// Window only: save the frame after `frames` frames as PNG.
   std::optional<std::filesystem::path> screenshot;
-  /// Window only: timed pointer and key events to replay.
+  /// Timed pointer and key events to replay (window, and headless `--scene` runs).
   std::optional<std::filesystem::path> script;
   /// The ads network and its knobs.
   AdsChoice ads;

@@ -5,6 +5,7 @@
 #include "gameplay/match/game_manager.h"
 #include "gameplay/match/match_builder.h"
 #include "gameplay/match/timer_panel.h"
+#include "level_flow/levels_queue.h"
 #include "platform/serialization/build_list.h"
 #include "platform/serialization/data_asset.h"
 #include "platform/serialization/content_library.h"
@@ -31,18 +32,24 @@ class GameContent : public testing_support::RuntimeTest {
   GameContent() { platform::ContentLibrary::Of(runtime_).SetRoot(SHEARBALL_CONTENT_DIR); }
 };
 
-TEST_F(GameContent, EverySceneOfTheBuildListLoadsAndPlaysToAResult) {
-  const auto scenes = platform::RegisterBuildList(runtime_);
-  ASSERT_GE(scenes.size(), 8u);
+// The levels are the scenes of the levels queue (the build list also holds the preloader
+// and the progress bar examples, tested on their own).
+TEST_F(GameContent, EveryLevelOfTheLevelsQueueLoadsAndPlaysToAResult) {
+  platform::RegisterBuildList(runtime_);
+  const auto queue =
+      platform::ContentLibrary::Of(runtime_).Asset<Templates::LevelManagement::LevelsQueue>("data/levels_queue.json");
+  ASSERT_GE(queue->levels.size(), 8u);
   int boss = 0, bonus = 0;
-  for (const auto& entry : scenes) {
-    SCOPED_TRACE(entry.name);
-    boss += entry.name.find("Boss") != std::string::npos;
-    bonus += entry.name.find("Bonus") != std::string::npos;
+  for (const auto& level : queue->levels) {
+    const std::string& name = level.sceneName;
+    SCOPED_TRACE(name);
+    boss += name.find("Boss") != std::string::npos;
+    bonus += name.find("Bonus") != std::string::npos;
     log_.Clear();
-    runtime_.LoadSceneNow(entry.name);
+    ASSERT_NE(runtime_.Catalog().Find(name), nullptr) << "a level the build list does not name";
+    runtime_.LoadSceneNow(name);
     EXPECT_EQ(log_.CountLevel(platform::log::Level::Error), 0) << testing::PrintToString(log_.Texts());
-    if (!GameCore::GameManager::Exists()) continue;  // not a match scene
+    ASSERT_TRUE(GameCore::GameManager::Exists()) << "a level holds a match";
     // A short clock keeps the test quick; everything else plays as in the game.
     for (auto* clock : runtime_.FindAllActive<GameCore::UI::TimerPanel>()) clock->_time = 2.0f;
     ASSERT_TRUE(GameCore::AttachAutopilot(*runtime_.ActiveScene(), 6));
