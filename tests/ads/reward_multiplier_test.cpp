@@ -15,6 +15,7 @@
 #include "economy/currency_viewer.h"
 #include "economy/player_wallet.h"
 #include "pooling/object_pooler.h"
+#include "support/allocation_counter.h"
 
 #include <gmock/gmock.h>
 
@@ -239,6 +240,17 @@ TEST_F(MultiplierScreen, TheAmountFollowsTheNeedleOutFromTheCentre) {
   EXPECT_THAT(seen, testing::IsSupersetOf({"625", "500", "375", "250"}));
   EXPECT_EQ(seen.front(), "625") << "the swing starts in the centre";
   EXPECT_THAT(std::vector<std::string>(seen.begin(), seen.begin() + 4), testing::ElementsAre("625", "500", "375", "250"));
+}
+
+TEST_F(MultiplierScreen, TheSwingingScreenAllocatesNothingPerFrame) {
+  using testing_support::AllocationCounter;
+  if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting needs the address sanitizer build";
+  OpenLevel();
+  Show(125);
+  Frames(120);  // warm: every amount has been shown once, the no-thanks button is out
+  AllocationCounter::Start();
+  Frames(240);  // two full swings: the amount changes, the needle turns
+  EXPECT_EQ(AllocationCounter::Stop(), 0);
 }
 
 TEST_F(MultiplierScreen, WatchingAtTimesThreePaysThreeHundredSeventyFiveWithOneFlightAndClosesTwoSecondsLater) {
