@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
                  "Replay the timed pointer and key events of this file (tap, drag, key, press, release, hold, "
                  "screenshot, quit; see src/app/input_script.h), in the window or headless")
       ->check(CLI::ExistingFile);
+  shearball::AddAdsOptions(app, o.ads);
   app.footer(
       "Progress bar examples: shearball --scene ProgressBarExamples (the menu), or one example, e.g.\n"
       "  shearball --headless --scene Example_StageBar --script keys.txt --log run.log\n"

@@ -1,6 +1,8 @@
 #pragma once
 // Command-line options of the game.
 
+#include "app/ads_options.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -32,6 +34,8 @@ struct Options {
   std::optional<std::filesystem::path> screenshot;
   /// Timed pointer and key events to replay (window, and headless `--scene` runs).
   std::optional<std::filesystem::path> script;
+  /// The ads network and its knobs.
+  AdsChoice ads;
 };
 
 }  // namespace shearball
