@@ -2,6 +2,7 @@
 
 #include "app/game_setup.h"
 #include "app/level_run.h"
+#include "app/stored_progress.h"
 
 #include "core/observer.h"
 #include "gameplay/match/game_manager.h"
@@ -77,6 +78,7 @@ int RunHeadless(const Options& options, std::ostream& out) {
   if (!setup.LoadFirstScene(out)) return 1;
   if (options.levels || (!options.scene && !options.hair)) {
     // The real flow: the first scene (the preloader) resumes the stored level.
+    PrintStoredProgress(runtime, out);
     const int code = PlayLevels(setup, options.levels.value_or(1), options.restartOnLoss, options.matchLength, out);
     if (options.printSettings) PrintSettings(runtime, out);
     return code;

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   app.add_option("--match-length", o.matchLength, "Headless: every match lasts this many seconds (quick runs)")
       ->check(CLI::Range(1.0f, 600.0f));
   app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
-  app.add_option("--scene", o.scene, "Play this scene of the build list on its own");
+  app.add_option("--scene", o.scene, "Play this scene of the build list on its own (in memory: stored progress is left as it is)");
   app.add_option("--hair", o.hair, "Play a match built in code with this many hair units (a sandbox)")
       ->check(CLI::Range(12, 2000000));
   o.content = SHEARBALL_CONTENT_DIR;
