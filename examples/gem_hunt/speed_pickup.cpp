@@ -23,7 +23,7 @@ void SpeedPickup::OnTriggerEnter(platform::Collider& other) {
   if (!_available || !Templates::Observer::Instance().IsGameLaunched()) return;
   // The collider that touched us sits on the runner's body, below the runner's entity.
   RunnerMove* runner = other.GetComponentInParent<RunnerMove>();
-  if (!runner) return;  // a gem, or anything else that is not a runner
+  if (!runner) return;  // something else that moves
   runner->Boost(_boost, _seconds);
   SetAvailable(false);
   StartRoutine(ComeBackLater());
