@@ -196,8 +196,8 @@ int NewLevel(const Common& c, const LevelOptions& o, const shearball::author::Re
   });
   platform::Scene& scene = rt->LoadSceneNow(o.name);
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
-  std::cout << fmt::format("wrote {} ({} surface, {} rivals; hair not baked yet: run `bake --scene {}`)\n", path,
-                           o.shape, o.rivals, o.name);
+  std::cout << fmt::format("wrote {} ({} surface, {} {}; hair not baked yet: run `bake --scene {}`)\n", path,
+                           o.shape, o.rivals, o.rivals == 1 ? "rival" : "rivals", o.name);
   if (plan) shearball::author::WriteRegistration(c.content, *plan, registration, std::cout);
   return 0;
 }
@@ -283,7 +283,7 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
   if (op == "bake") {
     steps.Begin("clearing the players' start spots");
     const size_t removed = ClearStartSpots(scene, generator);
-    std::cout << fmt::format(" ({} units under blades)", removed);
+    std::cout << fmt::format(" ({} {} under blades)", removed, removed == 1 ? "unit" : "units");
   }
   if (op == "strip") {
     steps.Begin("removing the placement components");

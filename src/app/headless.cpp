@@ -64,9 +64,11 @@ void PrintMatch(std::ostream& out, const std::string& title, const Report& r) {
   }
   const double seconds = r.frames * static_cast<double>(kFrame);
   if (r.result.empty()) {
-    out << fmt::format("Stopped after {} frames ({:.1f} s) before the result; {} units cut\n", r.frames, seconds, cut);
+    out << fmt::format("Stopped after {} {} ({:.1f} s) before the result; {} {} cut\n", r.frames,
+                       r.frames == 1 ? "frame" : "frames", seconds, cut, cut == 1 ? "unit" : "units");
   } else {
-    out << fmt::format("Result: {} after {:.1f} s; {} units cut\n", r.result, seconds - kSecondsBeforeStart, cut);
+    out << fmt::format("Result: {} after {:.1f} s; {} {} cut\n", r.result, seconds - kSecondsBeforeStart, cut,
+                       cut == 1 ? "unit" : "units");
   }
 }
 
