@@ -10,7 +10,6 @@ author=${1:-build/release/src/app/shearball-author}
 echo "make-levels.sh rewrites the templates, scenes/Preloader.json and the level scenes below;"
 echo "every other scene keeps its file and its place in the build list and the levels queue."
 "$author" templates --force
-"$author" preloader --register
 
 level() {
   local name=$1; shift
@@ -29,6 +28,9 @@ level Level_07_Bonus_Fuzz    --shape sphere    --size 8                 --hair 1
 level Level_08_Pill          --shape capsule   --size 6 --height 8      --hair 7000  --rivals 3
 level Level_09_Lumpy         --shape blob      --size 9 --amplitude 1.2 --seed 11 --detail 40 --hair 8000 --rivals 4
 level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 15000 --rivals 7 --rival-speed 4.4
+
+# The first scene names the levels queue, which the levels have made by now.
+"$author" preloader --register
 
 # The levels in playing order are registered as they are made (a fresh queue gets them
 # in the order above; a queue that lists them already keeps its order). The two tutorial

@@ -4,6 +4,8 @@
 //   register   list a scene in the build list and the levels queue
 // and the options that let new-level and preloader register what they write.
 
+#include "platform/runtime/runtime.h"
+
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
@@ -70,6 +72,13 @@ Registration PlanRegistration(const std::filesystem::path& content, const std::s
 void WriteRegistration(const std::filesystem::path& content, const Registration& plan, const RegisterOptions& options,
                        std::ostream& out);
 
+/// A level scene names the levels queue, so the queue must exist before the scene is built:
+/// writes the plan's queue now when its file does not exist yet. Returns whether it did.
+bool WriteQueueIfMissing(const std::filesystem::path& content, const Registration& plan,
+                         const RegisterOptions& options);
+/// Removes the queue `WriteQueueIfMissing` wrote (the scene it was written for failed).
+void RemoveQueue(const std::filesystem::path& content, const RegisterOptions& options);
+
 struct RegisterCommand {
   CLI::App* command = nullptr;
   std::string scene;
@@ -79,6 +88,13 @@ struct RegisterCommand {
   int Run(const std::filesystem::path& content, std::ostream& out) const;
 };
 std::unique_ptr<RegisterCommand> AddRegisterCommand(CLI::App& app);
+
+// ---- building scenes -----------------------------------------------------------------
+
+/// Builds scene `name` of the runtime's catalog now. The runtime logs a scene that fails to
+/// build and goes on with an empty one, which a tool must never save: this throws
+/// `std::runtime_error` with the builder's message instead.
+platform::Scene& BuildSceneOrThrow(platform::Runtime& runtime, const std::string& name);
 
 // ---- the command line -----------------------------------------------------------------
 

@@ -194,7 +194,16 @@ int NewLevel(const Common& c, const LevelOptions& o, const shearball::author::Re
     const GameCore::BuiltMatch match = GameCore::BuildMatch(s, config, templates);
     shearball::BuildLevelFlow(s, match, shearball::LevelFlowConfig{});
   });
-  platform::Scene& scene = rt->LoadSceneNow(o.name);
+  // A first level makes the queue it names; a scene that cannot be built is not saved.
+  const bool madeQueue = plan && shearball::author::WriteQueueIfMissing(c.content, *plan, registration);
+  platform::Scene* built = nullptr;
+  try {
+    built = &shearball::author::BuildSceneOrThrow(*rt, o.name);
+  } catch (...) {
+    if (madeQueue) shearball::author::RemoveQueue(c.content, registration);
+    throw;
+  }
+  platform::Scene& scene = *built;
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
   std::cout << fmt::format("wrote {} ({} surface, {} {}; hair not baked yet: run `bake --scene {}`)\n", path,
                            o.shape, o.rivals, o.rivals == 1 ? "rival" : "rivals", o.name);
@@ -211,7 +220,7 @@ int NewPreloader(const Common& c, shearball::author::RegisterOptions registratio
   auto rt = AuthoringRuntime(c);
   auto& library = platform::ContentLibrary::Of(*rt);
   rt->Catalog().Add("Preloader", [](platform::Scene& s) { shearball::BuildPreloader(s, shearball::LevelFlowConfig{}); });
-  platform::Scene& scene = rt->LoadSceneNow("Preloader");
+  platform::Scene& scene = shearball::author::BuildSceneOrThrow(*rt, "Preloader");
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
   std::cout << "wrote " << path << (plan ? "\n" : " (list it first in the build list, or use --register)\n");
   if (plan) shearball::author::WriteRegistration(c.content, *plan, registration, std::cout);

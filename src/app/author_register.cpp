@@ -4,6 +4,7 @@
 #include "app/author_commands.h"
 
 #include "level_flow/levels_queue.h"
+#include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/serialization/build_list.h"
 #include "platform/serialization/content_error.h"
@@ -13,6 +14,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iostream>
 #include <ostream>
 #include <stdexcept>
 
@@ -136,6 +138,48 @@ void WriteRegistration(const fs::path& content, const Registration& plan, const 
   if (!plan.buildList.empty()) platform::WriteContentFile(library, platform::kBuildListFile, plan.buildList);
   if (!plan.queue.empty()) platform::WriteContentFile(library, o.queue, plan.queue);
   for (const std::string& note : plan.notes) out << note << "\n";
+}
+
+bool WriteQueueIfMissing(const fs::path& content, const Registration& plan, const RegisterOptions& o) {
+  std::error_code ec;
+  if (plan.queue.empty() || fs::exists(content / platform::ContentLibrary::NormalizePath(o.queue), ec)) return false;
+  platform::Runtime runtime(platform::RuntimeOptions{});
+  platform::ContentLibrary& library = platform::ContentLibrary::Of(runtime);
+  library.SetRoot(content);
+  platform::WriteContentFile(library, o.queue, plan.queue);
+  return true;
+}
+
+void RemoveQueue(const fs::path& content, const RegisterOptions& o) {
+  std::error_code ec;
+  fs::remove(content / platform::ContentLibrary::NormalizePath(o.queue), ec);
+}
+
+platform::Scene& BuildSceneOrThrow(platform::Runtime& runtime, const std::string& name) {
+  const platform::SceneCatalog::Entry* entry = runtime.Catalog().Find(name);
+  if (!entry) throw std::runtime_error("no scene named '" + name + "' to build");
+  platform::SceneBuilder build = entry->builder;
+  std::string problem;
+  runtime.Catalog().Set(name, [&](platform::Scene& scene) {
+    try {
+      build(scene);
+    } catch (const std::exception& e) {
+      problem = e.what();
+      throw;
+    }
+  });
+  // The runtime logs the failure too; it is reported once, below. Other lines still show.
+  platform::log::LogCapture lines;
+  platform::log::SetConsoleEnabled(false);
+  platform::Scene& scene = runtime.LoadSceneNow(name);
+  platform::log::SetConsoleEnabled(true);
+  for (const auto& line : lines.Lines())
+    if (line.level != platform::log::Level::Info && line.text.rfind("Cannot load scene", 0) != 0)
+      std::cerr << "[" << platform::log::LevelName(line.level) << "] " << line.text << "\n";
+  if (!problem.empty()) {
+    throw std::runtime_error(fmt::format("scene '{}' cannot be built: {}; nothing was written", name, problem));
+  }
+  return scene;
 }
 
 std::unique_ptr<RegisterCommand> AddRegisterCommand(CLI::App& app) {

@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
+using testing::ElementsAre;
 using testing::Not;
 
 struct ToolRun {
@@ -191,6 +192,26 @@ TEST_F(AuthorTool, ARegistrationThatCannotBeDoneLeavesEveryFileAsItWas) {
   EXPECT_FALSE(fs::exists(root_ / "scenes/Level_03.json")) << "new-level wrote its scene despite the error";
   EXPECT_EQ(Read("build_list.json"), list);
   EXPECT_EQ(Read("data/levels_queue.json"), queue);
+}
+
+// A level names the levels queue, so a scene built without one cannot be saved; the first
+// registered level makes the queue.
+TEST_F(AuthorTool, WithoutAQueueABuildFailsWritingNothingAndTheFirstRegisteredLevelMakesIt) {
+  fs::remove(root_ / "data/levels_queue.json");
+  const std::string list = Read("build_list.json");
+  for (const char* arguments : {"new-level Level_02 --hair 300", "preloader --register"}) {
+    SCOPED_TRACE(arguments);
+    const ToolRun r = Author(arguments);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.out, HasSubstr("cannot be built: data/levels_queue.json: file not found; nothing was written"));
+  }
+  EXPECT_FALSE(fs::exists(root_ / "scenes/Level_02.json"));
+  EXPECT_EQ(Read("build_list.json"), list);
+
+  const ToolRun made = Author("new-level Level_02 --hair 300 --register");
+  ASSERT_EQ(made.code, 0) << made.out;
+  EXPECT_THAT(Queue(), ElementsAre("Level_02"));
+  EXPECT_EQ(Author("check").code, 0);
 }
 
 TEST_F(AuthorTool, CommandLineMistakesAreNamed) {
