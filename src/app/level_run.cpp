@@ -148,7 +148,7 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
     setup.AdvanceWall(kFrame);
     rt.Tick(kFrame);
   }
-  out << fmt::format("Played {} levels: {} won, {} lost.\n", played, won, played - won);
+  out << fmt::format("Played {} {}: {} won, {} lost.\n", played, played == 1 ? "level" : "levels", won, played - won);
   return 0;
 }
 

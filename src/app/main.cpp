@@ -35,8 +35,9 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1.0f, 600.0f));
   app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
   app.add_option("--scene", o.scene,
-                 "Play this scene of the build list on its own. Headless, a scene that is no match (an example "
-                 "scene) runs until --frames, the end of --script, or else 600 frames (10 s), and exits 0");
+                 "Play this scene of the build list on its own (in memory: stored progress is left as it is). "
+                 "Headless, a scene that is no match (an example scene) runs until --frames, the end of --script, "
+                 "or else 600 frames (10 s), and exits 0");
   app.add_option("--hair", o.hair, "Play a match built in code with this many hair units (a sandbox)")
       ->check(CLI::Range(12, 2000000));
   o.content = SHEARBALL_CONTENT_DIR;

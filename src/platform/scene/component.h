@@ -96,6 +96,9 @@ class Component : public Object {
   /// First component of type T on the same scene object (platform look-up).
   template <class T>
   T* GetComponent() const;
+  /// First T on this component's object or on one above it (see SceneObject).
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
 
   /// Starts `routine` now: it runs up to its first wait inside this call. The routine
   /// stops when this component's object is deactivated or destroyed. Throws

@@ -183,6 +183,18 @@ class SceneObject final : public Object {
     CollectInChildren(out, includeInactive);
     return out;
   }
+  /// The first T on this object or above it: this object first, then its parent, up to
+  /// the root; null when none has one. Objects inactive in the hierarchy are skipped
+  /// unless `includeInactive`. (A trigger contact names the collider's object, often a
+  /// child of the one that holds the behaviour: `other.GetComponentInParent<Entity>()`.)
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+      if (!includeInactive && !o->activeInHierarchy_) continue;
+      if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+  }
 
   size_t ComponentCount() const { return components_.size(); }
   Component& ComponentAt(size_t index) const { return *components_[index]; }
@@ -237,6 +249,11 @@ class SceneObject final : public Object {
 template <class T>
 T* Component::GetComponent() const {
   return owner_->GetComponent<T>();
+}
+
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+  return owner_->GetComponentInParent<T>(includeInactive);
 }
 
 inline Transform& Component::GetTransform() const { return owner_->GetTransform(); }
