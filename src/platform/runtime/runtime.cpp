@@ -4,6 +4,7 @@
 #include "platform/runtime/startup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 
@@ -32,6 +33,13 @@ void Runtime::MakeCurrent() {
   s.push_back(this);
 }
 
+namespace detail {
+size_t NextServiceKey() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // [SECTION] Construction
 // ---------------------------------------------------------------------------
@@ -52,6 +60,7 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() {
   UnloadAll(/*keepPersistent=*/false);
   routines_.StopAll();
+  serviceByKey_.clear();
   services_.clear();
   auto& s = CurrentStack();
   s.erase(std::remove(s.begin(), s.end(), this), s.end());

@@ -67,6 +67,16 @@ class RuntimeService {
   virtual void SceneUnloading(Runtime&, Scene&) {}
 };
 
+namespace detail {
+size_t NextServiceKey();
+/// A small number per service type, the same for every runtime of the process.
+template <class T>
+size_t ServiceKey() {
+  static const size_t key = NextServiceKey();
+  return key;
+}
+}  // namespace detail
+
 class Runtime {
  public:
   explicit Runtime(RuntimeOptions options = {});
@@ -153,19 +163,24 @@ class Runtime {
 
   /// The service of type T of this runtime, made on first use (T needs a constructor
   /// taking `Runtime&`).
+  /// Found by a per-type index: components ask for services on every cut.
   template <class T>
   T& Service() {
-    for (auto& s : services_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
-    services_.push_back(std::make_unique<T>(*this));
-    return static_cast<T&>(*services_.back());
+    const size_t key = detail::ServiceKey<T>();
+    if (key < serviceByKey_.size() && serviceByKey_[key]) return static_cast<T&>(*serviceByKey_[key]);
+    auto made = std::make_unique<T>(*this);
+    T& ref = *made;
+    // The constructor may have made other services: index after it ran.
+    if (serviceByKey_.size() <= key) serviceByKey_.resize(key + 1, nullptr);
+    serviceByKey_[key] = &ref;
+    services_.push_back(std::move(made));
+    return ref;
   }
-  /// The service of type T, or null when none was made.
+  /// The service of type T (that exact type), or null when none was made.
   template <class T>
   T* FindService() const {
-    for (auto& s : services_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+    const size_t key = detail::ServiceKey<T>();
+    return key < serviceByKey_.size() ? static_cast<T*>(serviceByKey_[key]) : nullptr;
   }
   /// Draw phase (the window front end). Headless runs leave it empty.
   void SetDrawCallback(std::function<void()> draw) { draw_ = std::move(draw); }
@@ -229,6 +244,7 @@ class Runtime {
   std::unique_ptr<Scene> persistent_;
   std::optional<int> pendingLoad_;
   std::vector<std::unique_ptr<RuntimeService>> services_;
+  std::vector<RuntimeService*> serviceByKey_;
   std::function<void()> draw_;
   int targetFrameRate_ = -1;
   float physicsAccumulator_ = 0.0f;

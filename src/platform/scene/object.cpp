@@ -12,18 +12,18 @@
 #include <vector>
 
 namespace platform {
+
+namespace detail {
+thread_local constinit ObjectTableView tObjectTable;
+}  // namespace detail
+
 namespace {
 
+using detail::kObjectChunkBits;
+using detail::kObjectChunkSize;
+using Slot = detail::ObjectSlot;
+
 // Slots live in fixed-size chunks so that growing the table never moves them.
-constexpr uint32_t kChunkBits = 12;
-constexpr uint32_t kChunkSize = 1u << kChunkBits;
-
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-  uint32_t nextFree = 0;
-};
-
 class ObjectTable {
  public:
   ObjectTable() { Grow(); }  // slot 0 stays unused: it is the null id
@@ -47,22 +47,17 @@ class ObjectTable {
     freeHead_ = id.index;
   }
 
-  Object* Resolve(ObjectId id) const {
-    const uint32_t chunk = id.index >> kChunkBits;
-    if (id.index == 0 || chunk >= chunks_.size()) return nullptr;
-    const Slot& s = chunks_[chunk][id.index & (kChunkSize - 1)];
-    return s.generation == id.generation ? s.object : nullptr;
-  }
-
  private:
-  Slot& At(uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunkSize - 1)]; }
+  Slot& At(uint32_t index) { return chunks_[index >> kObjectChunkBits][index & (kObjectChunkSize - 1)]; }
 
   void Grow() {
-    const uint32_t base = static_cast<uint32_t>(chunks_.size()) * kChunkSize;
-    chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    const uint32_t base = static_cast<uint32_t>(chunkPointers_.size()) * kObjectChunkSize;
+    chunks_.push_back(std::make_unique<Slot[]>(kObjectChunkSize));
+    chunkPointers_.push_back(chunks_.back().get());
+    detail::tObjectTable = {chunkPointers_.data(), static_cast<uint32_t>(chunkPointers_.size())};
     Slot* chunk = chunks_.back().get();
     // Chain the new slots into the free list, lowest index first.
-    for (uint32_t i = kChunkSize; i-- > 0;) {
+    for (uint32_t i = kObjectChunkSize; i-- > 0;) {
       const uint32_t index = base + i;
       if (index == 0) continue;
       chunk[i].nextFree = freeHead_;
@@ -71,13 +66,16 @@ class ObjectTable {
   }
 
   std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::vector<Slot*> chunkPointers_;
   uint32_t freeHead_ = 0;
 };
 
+// Never destroyed: objects with static storage may outlive the thread's other locals.
+thread_local constinit ObjectTable* tTable = nullptr;
+
 ObjectTable& Table() {
-  // Never destroyed: objects with static storage may outlive the thread's other locals.
-  thread_local ObjectTable* table = new ObjectTable;
-  return *table;
+  if (!tTable) tTable = new ObjectTable;
+  return *tTable;
 }
 
 }  // namespace
@@ -94,8 +92,6 @@ void Object::ReleaseId() {
 }
 
 namespace detail {
-
-Object* Resolve(ObjectId id) { return Table().Resolve(id); }
 
 void ThrowMissingReference(const char* typeName) {
   int status = 0;

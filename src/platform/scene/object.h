@@ -66,8 +66,32 @@ class Object {
 };
 
 namespace detail {
-/// The live object behind `id`, or null when it was destroyed or never existed.
-Object* Resolve(ObjectId id);
+/// One entry of the thread's object table.
+struct ObjectSlot {
+  Object* object = nullptr;
+  uint32_t generation = 1;
+  uint32_t nextFree = 0;
+};
+inline constexpr uint32_t kObjectChunkBits = 12;
+inline constexpr uint32_t kObjectChunkSize = 1u << kObjectChunkBits;
+/// Where the thread's table keeps its chunks; rewritten when the table grows. A plain
+/// value initialised at compile time, so reading it costs one thread-relative load.
+struct ObjectTableView {
+  ObjectSlot* const* chunks = nullptr;
+  uint32_t chunkCount = 0;
+};
+extern thread_local constinit ObjectTableView tObjectTable;
+
+/// The live object behind `id`, or null when it was destroyed or never existed. Inline:
+/// every `Ref` goes through it, many times per frame.
+inline Object* Resolve(ObjectId id) {
+  const ObjectTableView& t = tObjectTable;
+  const uint32_t chunk = id.index >> kObjectChunkBits;
+  if (chunk >= t.chunkCount) return nullptr;
+  // Slot 0 is never handed out and the null id's generation (0) matches no slot.
+  const ObjectSlot& s = t.chunks[chunk][id.index & (kObjectChunkSize - 1)];
+  return s.generation == id.generation ? s.object : nullptr;
+}
 [[noreturn]] void ThrowMissingReference(const char* typeName);
 }  // namespace detail
 
