@@ -115,6 +115,35 @@ MeshShape::MeshShape(Private, std::string name, std::vector<Vector3> positions,
       static_cast<int>(positions_.size()), const_cast<btScalar*>(&positions_.data()->x),
       static_cast<int>(sizeof(Vector3)));
   backend_->bvh = std::make_unique<btBvhTriangleMeshShape>(backend_->triangles.get(), true, true);
+  BuildRayGrid();
+}
+
+void MeshShape::BuildRayGrid() {
+  const size_t count = TriangleCount();
+  rayTriangles_.resize(count);
+  std::vector<SpatialGrid::Item> items(count);
+  double extent = 0.0;
+  for (size_t t = 0; t < count; ++t) {
+    const Vector3& a = positions_[indices_[3 * t]];
+    const Vector3& b = positions_[indices_[3 * t + 1]];
+    const Vector3& c = positions_[indices_[3 * t + 2]];
+    rayTriangles_[t] = {a, b - a, c - a};
+    const Aabb box{glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c))};
+    items[t] = {static_cast<uint32_t>(t), box};
+    const Vector3 size = box.max - box.min;
+    extent += std::max(size.x, std::max(size.y, size.z));
+  }
+  // A cell about as wide as a triangle: each triangle covers a few cells and a cell holds
+  // a few triangles. Meshes whose triangles are mostly far larger than that use the tree.
+  const float size = std::max(static_cast<float>(extent / static_cast<double>(count)),
+                              1e-4f * std::max(1.0f, glm::length(max_ - min_)));
+  if (count >= (1u << SpatialGrid::kItemBits) || !(size > 0.0f) || !std::isfinite(size)) return;
+  auto grid = std::make_unique<SpatialGrid>(size);
+  std::vector<uint32_t> refused;
+  grid->Rebuild(items, refused);
+  if (refused.size() * 16 > count) return;  // too uneven: every ray would test the big ones
+  largeTriangles_ = std::move(refused);
+  rayGrid_ = std::move(grid);
 }
 
 MeshShape::~MeshShape() = default;
@@ -122,7 +151,9 @@ MeshShape::~MeshShape() = default;
 size_t MeshShape::MemoryBytes() const {
   size_t bytes = sizeof(MeshShape) + positions_.capacity() * sizeof(Vector3) +
                  normals_.capacity() * sizeof(Vector3) + indices_.capacity() * sizeof(uint32_t) +
-                 sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape);
+                 sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape) +
+                 rayTriangles_.capacity() * sizeof(RayTriangle) + largeTriangles_.capacity() * sizeof(uint32_t) +
+                 (rayGrid_ ? rayGrid_->MemoryBytes() : 0);
   if (btOptimizedBvh* tree = backend_->bvh->getOptimizedBvh()) {
     bytes += sizeof(btOptimizedBvh) +
              static_cast<size_t>(tree->getQuantizedNodeArray().capacity()) * sizeof(btQuantizedBvhNode) +
@@ -201,6 +232,14 @@ struct MeshWorld::Impl {
   }
 
   struct ClosestTriangleCallback;
+  struct GridHit {
+    float distance;
+    uint32_t slot;
+    int32_t triangle;
+  };
+  /// The grid walk of every mesh; false when one of them needs the tree for this ray.
+  bool GridRaycast(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t layerMask,
+                   bool ignoreTriggers, std::optional<GridHit>& best) const;
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
@@ -351,6 +390,72 @@ bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb
 
 }  // namespace
 
+namespace {
+
+// Rays longer than this many cells of a mesh's grid descend the tree instead: the walk's
+// cost grows with the cells crossed, the tree's hardly with the length.
+constexpr float kMaxGridCells = 48.0f;
+
+/// Front-face hit distance of the ray on `tri`, or a negative number. Edge-on and back
+/// faces miss, as in the tree's test.
+inline float RayTriangle(const Vector3& o, const Vector3& d, const MeshShape::RayTriangle& tri, float best) {
+  const Vector3 p = Cross(d, tri.ac);
+  const float det = glm::dot(tri.ab, p);
+  if (!(det > 0.0f)) return -1.0f;  // the face's normal ab x ac points along the ray, or edge-on
+  const Vector3 s = o - tri.a;
+  const float u = glm::dot(s, p);
+  if (u < 0.0f || u > det) return -1.0f;
+  const Vector3 q = Cross(s, tri.ab);
+  const float v = glm::dot(d, q);
+  if (v < 0.0f || u + v > det) return -1.0f;
+  const float t = glm::dot(tri.ac, q);
+  if (t < 0.0f || t >= best * det) return -1.0f;
+  return t / det;
+}
+
+}  // namespace
+
+bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+                                  uint32_t layerMask, bool ignoreTriggers, std::optional<GridHit>& best) const {
+  float bestDistance = maxDistance;
+  for (size_t slot = 0; slot < entries.size(); ++slot) {
+    const Entry& e = entries[slot];
+    if (!e.object || !(layerMask & (1u << e.layer)) || (ignoreTriggers && e.trigger)) continue;
+    const SpatialGrid* grid = e.shape->RayGrid();
+    if (!grid) return false;
+    // Into the mesh's frame. Distances along the local ray are the world ones × `scale`.
+    const Vector3 localOrigin = (glm::conjugate(e.pose.rotation) * (origin - e.pose.position)) / e.pose.scale;
+    Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
+    const float scale = glm::length(localDir);
+    if (!(scale > 0.0f) || !std::isfinite(scale)) return false;
+    localDir /= scale;
+    const float localMax = bestDistance * scale;
+    if (!(localMax <= kMaxGridCells * grid->CellSize())) return false;
+    const auto& triangles = e.shape->RayTriangles();
+    float localBest = localMax;
+    int32_t hitTriangle = -1;
+    auto test = [&](uint32_t t) {
+      const float d = RayTriangle(localOrigin, localDir, triangles[t], localBest);
+      if (d >= 0.0f) {
+        localBest = d;
+        hitTriangle = static_cast<int32_t>(t);
+      }
+    };
+    for (uint32_t t : e.shape->LargeTriangles()) test(t);
+    grid->WalkRay(localOrigin, localDir, localMax, [&](const uint32_t* begin, const uint32_t* end) {
+      for (const uint32_t* it = begin; it != end; ++it) test(SpatialGrid::ItemOf(*it));
+      return hitTriangle >= 0 ? localBest : std::numeric_limits<float>::infinity();
+    });
+    if (hitTriangle < 0) continue;
+    const float distance = localBest / scale;
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = GridHit{distance, static_cast<uint32_t>(slot), hitTriangle};
+    }
+  }
+  return true;
+}
+
 std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Vector3& direction,
                                                  float maxDistance, uint32_t layerMask,
                                                  bool ignoreTriggers) const {
@@ -365,18 +470,29 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   if (!ClipToBox(origin, direction, maxDistance, box, t0, t1)) return std::nullopt;
 
   const float length = t1;
-  const btVector3 from = ToBt(origin);
-  const btVector3 to = ToBt(origin + direction * length);
-  Impl::ClosestTriangleCallback cb(*impl_, direction, ignoreTriggers);
-  cb.m_collisionFilterGroup = -1;
-  cb.m_collisionFilterMask = static_cast<int>(layerMask);
-  cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-  impl_->world.rayTest(from, to, cb);
-  if (!cb.m_collisionObject || cb.triangle < 0) return std::nullopt;
-
-  const auto slot = static_cast<uint32_t>(cb.m_collisionObject->getUserIndex());
+  uint32_t slot = 0;
+  int32_t triangle = -1;
+  float distance = 0.0f;
+  std::optional<Impl::GridHit> gridHit;
+  if (gridRays_ && impl_->GridRaycast(origin, direction, length, layerMask, ignoreTriggers, gridHit)) {
+    if (!gridHit) return std::nullopt;
+    slot = gridHit->slot;
+    triangle = gridHit->triangle;
+    distance = gridHit->distance;
+  } else {
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + direction * length);
+    Impl::ClosestTriangleCallback cb(*impl_, direction, ignoreTriggers);
+    cb.m_collisionFilterGroup = -1;
+    cb.m_collisionFilterMask = static_cast<int>(layerMask);
+    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.m_collisionObject || cb.triangle < 0) return std::nullopt;
+    slot = static_cast<uint32_t>(cb.m_collisionObject->getUserIndex());
+    triangle = cb.triangle;
+    distance = cb.m_closestHitFraction * length;
+  }
   const Impl::Entry& e = impl_->entries[slot];
-  const float distance = cb.m_closestHitFraction * length;
 
   // Smooth normal: interpolate the vertex normals at the hit's barycentric coordinates,
   // in the mesh's own frame, then carry it out with the inverse-transpose of the scale.
@@ -385,7 +501,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   const Vector3 local = (glm::conjugate(rot) * (origin + direction * distance - e.pose.position)) / scale;
   const auto& pos = e.shape->Positions();
   const auto& nor = e.shape->Normals();
-  const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(cb.triangle) * 3];
+  const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(triangle) * 3];
   const Vector3 a = pos[idx[0]], b = pos[idx[1]], c = pos[idx[2]];
   const Vector3 ab = b - a, ac = c - a, ap = local - a;
   const float d00 = glm::dot(ab, ab), d01 = glm::dot(ab, ac), d11 = glm::dot(ac, ac);
@@ -403,7 +519,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     n = Normalized(rot * ((nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w) / scale));
   }
   if (IsZero(n)) n = Normalized(rot * (Cross(ab, ac) / scale));
-  return Hit{distance, n, slot, cb.triangle};
+  return Hit{distance, n, slot, triangle};
 }
 
 }  // namespace platform::physics

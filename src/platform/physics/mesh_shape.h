@@ -5,6 +5,7 @@
 #include "platform/math/math.h"
 #include "platform/mesh/mesh.h"
 #include "platform/physics/shapes.h"
+#include "platform/physics/spatial_grid.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +43,21 @@ class MeshShape {
   /// Bounds of the positions in the mesh's own frame.
   const Vector3& LocalMin() const { return min_; }
   const Vector3& LocalMax() const { return max_; }
-  /// Bytes held: vertex and index copies plus the tree.
+  /// Bytes held: vertex and index copies, the tree and the ray grid.
   size_t MemoryBytes() const;
+
+  /// A triangle as a ray test reads it: one corner and the two edges from it.
+  struct RayTriangle {
+    Vector3 a, ab, ac;
+  };
+  /// The triangles filed by their bounds in a uniform grid of the mesh's own frame (cell
+  /// about a triangle's size): a short ray visits the few cells it crosses, nearest first,
+  /// instead of descending the tree. Null when the triangles are too uneven for one cell
+  /// size (then every ray uses the tree).
+  const SpatialGrid* RayGrid() const { return rayGrid_.get(); }
+  const std::vector<RayTriangle>& RayTriangles() const { return rayTriangles_; }
+  /// Triangles too large for the grid, tested by every grid ray.
+  const std::vector<uint32_t>& LargeTriangles() const { return largeTriangles_; }
 
   /// The collision back end's data (used by the world only).
   const detail::MeshShapeBackend& Backend() const { return *backend_; }
@@ -63,6 +77,11 @@ class MeshShape {
   Vector3 min_{0.0f};
   Vector3 max_{0.0f};
   std::unique_ptr<detail::MeshShapeBackend> backend_;
+  std::unique_ptr<SpatialGrid> rayGrid_;
+  std::vector<RayTriangle> rayTriangles_;
+  std::vector<uint32_t> largeTriangles_;
+
+  void BuildRayGrid();
 };
 
 }  // namespace platform::physics

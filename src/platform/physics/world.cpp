@@ -369,6 +369,7 @@ struct World::Impl {
     // The candidates of a step: sized for a crowd of blades in dense hair from the start,
     // so a step that meets more hair than any before does not grow it mid-match.
     candidates.reserve(4096);
+    meshes.SetGridRays(s.meshRayGrid);
   }
 
   static float CheckedCellSize(float cellSize) {
