@@ -144,6 +144,84 @@ void MeshShape::BuildRayGrid() {
   if (refused.size() * 16 > count) return;  // too uneven: every ray would test the big ones
   largeTriangles_ = std::move(refused);
   rayGrid_ = std::move(grid);
+  if (largeTriangles_.empty()) BuildClearCells(items, size);
+}
+
+namespace {
+int32_t FloorCell(float v, float inverseCell) { return static_cast<int32_t>(std::floor(v * inverseCell)); }
+// Bigger boxes go without the clearance field (their rays just walk).
+constexpr int64_t kMaxClearCells = int64_t(1) << 24;
+}  // namespace
+
+void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, float cellSize) {
+  const float inv = 1.0f / cellSize;
+  int64_t cells = 1;
+  for (int i = 0; i < 3; ++i) {
+    // One empty cell of margin on every side.
+    clearOrigin_[i] = FloorCell(min_[i], inv) - 1;
+    clearSize_[i] = FloorCell(max_[i], inv) + 2 - clearOrigin_[i];
+    cells *= clearSize_[i];
+  }
+  if (cells > kMaxClearCells) return;
+  const int32_t nx = clearSize_[0], ny = clearSize_[1], nz = clearSize_[2];
+  std::vector<uint8_t> d(static_cast<size_t>(cells), 255);
+  auto at = [&](int32_t x, int32_t y, int32_t z) -> uint8_t& {
+    return d[(static_cast<size_t>(z) * ny + y) * nx + x];
+  };
+  // Occupied cells, each triangle's box widened a little so that rounding can only
+  // mark more cells, never fewer.
+  const float pad = 1e-3f * cellSize;
+  for (const SpatialGrid::Item& item : items) {
+    int32_t lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::max(0, FloorCell(item.bounds.min[i] - pad, inv) - clearOrigin_[i]);
+      hi[i] = std::min(clearSize_[i] - 1, FloorCell(item.bounds.max[i] + pad, inv) - clearOrigin_[i]);
+    }
+    for (int32_t z = lo[2]; z <= hi[2]; ++z)
+      for (int32_t y = lo[1]; y <= hi[1]; ++y)
+        for (int32_t x = lo[0]; x <= hi[0]; ++x) at(x, y, z) = 0;
+  }
+  // Chessboard distance transform: a forward and a backward sweep over the 26 neighbours.
+  auto relax = [&](int32_t x, int32_t y, int32_t z, int dir) {
+    uint8_t& c = at(x, y, z);
+    for (int32_t dz = -1; dz <= 0; ++dz)
+      for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx) {
+          // The half of the neighbourhood already swept in this direction.
+          if (dz == 0 && (dy > 0 || (dy == 0 && dx >= 0))) continue;
+          const int32_t qx = x + dir * dx, qy = y + dir * dy, qz = z + dir * dz;
+          if (qx < 0 || qy < 0 || qz < 0 || qx >= nx || qy >= ny || qz >= nz) continue;
+          const uint8_t q = at(qx, qy, qz);
+          if (q + 1 < c) c = static_cast<uint8_t>(q + 1);
+        }
+  };
+  for (int32_t z = 0; z < nz; ++z)
+    for (int32_t y = 0; y < ny; ++y)
+      for (int32_t x = 0; x < nx; ++x) relax(x, y, z, 1);
+  for (int32_t z = nz; z-- > 0;)
+    for (int32_t y = ny; y-- > 0;)
+      for (int32_t x = nx; x-- > 0;) relax(x, y, z, -1);
+  clearCells_ = std::move(d);
+}
+
+float MeshShape::ClearDistance(const Vector3& origin, const Vector3& direction, float maxDistance) const {
+  if (clearCells_.empty() || !rayGrid_) return 0.0f;
+  const float cell = rayGrid_->CellSize();
+  const float inv = 1.0f / cell;
+  // A point whose cell lies k cells (chessboard) from every occupied cell is at least
+  // k - 1 cells (Euclidean, which is no shorter) from every triangle.
+  float t = 0.0f;
+  for (int jump = 0; jump < 16 && t < maxDistance; ++jump) {
+    const Vector3 p = origin + direction * t;
+    const int32_t x = FloorCell(p.x, inv) - clearOrigin_[0];
+    const int32_t y = FloorCell(p.y, inv) - clearOrigin_[1];
+    const int32_t z = FloorCell(p.z, inv) - clearOrigin_[2];
+    if (x < 0 || y < 0 || z < 0 || x >= clearSize_[0] || y >= clearSize_[1] || z >= clearSize_[2]) break;
+    const uint8_t k = clearCells_[(static_cast<size_t>(z) * clearSize_[1] + y) * clearSize_[0] + x];
+    if (k < 2) break;
+    t += static_cast<float>(k - 1) * cell;
+  }
+  return t;
 }
 
 MeshShape::~MeshShape() = default;
@@ -153,7 +231,7 @@ size_t MeshShape::MemoryBytes() const {
                  normals_.capacity() * sizeof(Vector3) + indices_.capacity() * sizeof(uint32_t) +
                  sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape) +
                  rayTriangles_.capacity() * sizeof(RayTriangle) + largeTriangles_.capacity() * sizeof(uint32_t) +
-                 (rayGrid_ ? rayGrid_->MemoryBytes() : 0);
+                 (rayGrid_ ? rayGrid_->MemoryBytes() : 0) + clearCells_.capacity();
   if (btOptimizedBvh* tree = backend_->bvh->getOptimizedBvh()) {
     bytes += sizeof(btOptimizedBvh) +
              static_cast<size_t>(tree->getQuantizedNodeArray().capacity()) * sizeof(btQuantizedBvhNode) +
@@ -399,13 +477,13 @@ constexpr float kMaxGridCells = 48.0f;
 /// Front-face hit distance of the ray on `tri`, or a negative number. Edge-on and back
 /// faces miss, as in the tree's test.
 inline float RayTriangle(const Vector3& o, const Vector3& d, const MeshShape::RayTriangle& tri, float best) {
-  const Vector3 p = Cross(d, tri.ac);
+  const Vector3 p = glm::cross(d, tri.ac);
   const float det = glm::dot(tri.ab, p);
   if (!(det > 0.0f)) return -1.0f;  // the face's normal ab x ac points along the ray, or edge-on
   const Vector3 s = o - tri.a;
   const float u = glm::dot(s, p);
   if (u < 0.0f || u > det) return -1.0f;
-  const Vector3 q = Cross(s, tri.ab);
+  const Vector3 q = glm::cross(s, tri.ab);
   const float v = glm::dot(d, q);
   if (v < 0.0f || u + v > det) return -1.0f;
   const float t = glm::dot(tri.ac, q);
@@ -442,10 +520,15 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
       }
     };
     for (uint32_t t : e.shape->LargeTriangles()) test(t);
-    grid->WalkRay(localOrigin, localDir, localMax, [&](const uint32_t* begin, const uint32_t* end) {
-      for (const uint32_t* it = begin; it != end; ++it) test(SpatialGrid::ItemOf(*it));
-      return hitTriangle >= 0 ? localBest : std::numeric_limits<float>::infinity();
-    });
+    const float clear = e.shape->ClearDistance(localOrigin, localDir, localMax);
+    if (clear >= localMax) continue;
+    grid->WalkRay(
+        localOrigin, localDir, localMax,
+        [&](const uint32_t* begin, const uint32_t* end) {
+          for (const uint32_t* it = begin; it != end; ++it) test(SpatialGrid::ItemOf(*it));
+          return hitTriangle >= 0 ? localBest : std::numeric_limits<float>::infinity();
+        },
+        clear);
     if (hitTriangle < 0) continue;
     const float distance = localBest / scale;
     if (distance < bestDistance) {

@@ -58,6 +58,9 @@ class MeshShape {
   const std::vector<RayTriangle>& RayTriangles() const { return rayTriangles_; }
   /// Triangles too large for the grid, tested by every grid ray.
   const std::vector<uint32_t>& LargeTriangles() const { return largeTriangles_; }
+  /// How far along a ray from `origin` (unit `direction`, mesh frame) no triangle can be:
+  /// a ray from above the surface skips the empty cells above it in a jump or two.
+  float ClearDistance(const Vector3& origin, const Vector3& direction, float maxDistance) const;
 
   /// The collision back end's data (used by the world only).
   const detail::MeshShapeBackend& Backend() const { return *backend_; }
@@ -80,8 +83,14 @@ class MeshShape {
   std::unique_ptr<SpatialGrid> rayGrid_;
   std::vector<RayTriangle> rayTriangles_;
   std::vector<uint32_t> largeTriangles_;
+  // Per cell of the grid's box, the distance in cells to the nearest cell with a triangle
+  // (capped at 255): a byte a cell, so a level's planet takes a few hundred kilobytes.
+  std::vector<uint8_t> clearCells_;
+  int32_t clearOrigin_[3] = {0, 0, 0};
+  int32_t clearSize_[3] = {0, 0, 0};
 
   void BuildRayGrid();
+  void BuildClearCells(const std::vector<SpatialGrid::Item>& items, float cellSize);
 };
 
 }  // namespace platform::physics
