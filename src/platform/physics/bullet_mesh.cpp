@@ -114,8 +114,14 @@ MeshShape::MeshShape(Private, std::string name, std::vector<Vector3> positions,
       reinterpret_cast<int*>(indices_.data()), static_cast<int>(3 * sizeof(uint32_t)),
       static_cast<int>(positions_.size()), const_cast<btScalar*>(&positions_.data()->x),
       static_cast<int>(sizeof(Vector3)));
-  backend_->bvh = std::make_unique<btBvhTriangleMeshShape>(backend_->triangles.get(), true, true);
+  // The tree is built on the first ray that needs it: with a ray grid, only long rays do.
+  backend_->bvh = std::make_unique<btBvhTriangleMeshShape>(backend_->triangles.get(), true, false);
   BuildRayGrid();
+  if (!rayGrid_) EnsureTree();
+}
+
+void MeshShape::EnsureTree() const {
+  if (!backend_->bvh->getOptimizedBvh()) backend_->bvh->buildOptimizedBvh();
 }
 
 void MeshShape::BuildRayGrid() {
@@ -181,26 +187,38 @@ void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, flo
       for (int32_t y = lo[1]; y <= hi[1]; ++y)
         for (int32_t x = lo[0]; x <= hi[0]; ++x) at(x, y, z) = 0;
   }
-  // Chessboard distance transform: a forward and a backward sweep over the 26 neighbours.
-  auto relax = [&](int32_t x, int32_t y, int32_t z, int dir) {
-    uint8_t& c = at(x, y, z);
-    for (int32_t dz = -1; dz <= 0; ++dz)
-      for (int32_t dy = -1; dy <= 1; ++dy)
-        for (int32_t dx = -1; dx <= 1; ++dx) {
-          // The half of the neighbourhood already swept in this direction.
-          if (dz == 0 && (dy > 0 || (dy == 0 && dx >= 0))) continue;
-          const int32_t qx = x + dir * dx, qy = y + dir * dy, qz = z + dir * dz;
-          if (qx < 0 || qy < 0 || qz < 0 || qx >= nx || qy >= ny || qz >= nz) continue;
-          const uint8_t q = at(qx, qy, qz);
-          if (q + 1 < c) c = static_cast<uint8_t>(q + 1);
-        }
-  };
+  // Chessboard distance transform: a forward and a backward sweep, each over the half of
+  // the 26 neighbours already swept. The outermost layer stays at 1 (it borders the
+  // unknown outside), so the sweeps need no bounds checks.
+  const ptrdiff_t sx = 1, sy = nx, sz = static_cast<ptrdiff_t>(nx) * ny;
+  ptrdiff_t before[13];
+  int n = 0;
+  for (int dz = -1; dz <= 0; ++dz)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (dz < 0 || dy < 0 || (dy == 0 && dx < 0)) before[n++] = dz * sz + dy * sy + dx * sx;
   for (int32_t z = 0; z < nz; ++z)
     for (int32_t y = 0; y < ny; ++y)
-      for (int32_t x = 0; x < nx; ++x) relax(x, y, z, 1);
-  for (int32_t z = nz; z-- > 0;)
-    for (int32_t y = ny; y-- > 0;)
-      for (int32_t x = nx; x-- > 0;) relax(x, y, z, -1);
+      for (int32_t x = 0; x < nx; ++x)
+        if (x == 0 || y == 0 || z == 0 || x == nx - 1 || y == ny - 1 || z == nz - 1) at(x, y, z) = std::min<uint8_t>(at(x, y, z), 1);
+  auto sweep = [&](int dir) {
+    for (int32_t zi = 1; zi < nz - 1; ++zi) {
+      const int32_t z = dir > 0 ? zi : nz - 1 - zi;
+      for (int32_t yi = 1; yi < ny - 1; ++yi) {
+        const int32_t y = dir > 0 ? yi : ny - 1 - yi;
+        uint8_t* row = &at(0, y, z);
+        for (int32_t xi = 1; xi < nx - 1; ++xi) {
+          const int32_t x = dir > 0 ? xi : nx - 1 - xi;
+          uint8_t* c = row + x;
+          unsigned best = *c;
+          for (int k = 0; k < 13; ++k) best = std::min<unsigned>(best, c[dir * before[k]] + 1u);
+          *c = static_cast<uint8_t>(best);
+        }
+      }
+    }
+  };
+  sweep(1);
+  sweep(-1);
   clearCells_ = std::move(d);
 }
 
@@ -563,6 +581,8 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     triangle = gridHit->triangle;
     distance = gridHit->distance;
   } else {
+    for (const Impl::Entry& entry : impl_->entries)
+      if (entry.object) entry.shape->EnsureTree();
     const btVector3 from = ToBt(origin);
     const btVector3 to = ToBt(origin + direction * length);
     Impl::ClosestTriangleCallback cb(*impl_, direction, ignoreTriggers);

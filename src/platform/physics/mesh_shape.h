@@ -62,6 +62,10 @@ class MeshShape {
   /// a ray from above the surface skips the empty cells above it in a jump or two.
   float ClearDistance(const Vector3& origin, const Vector3& direction, float maxDistance) const;
 
+  /// Builds the back end's tree if no ray has needed it yet (the world calls it before a
+  /// tree ray; main thread of the world only).
+  void EnsureTree() const;
+
   /// The collision back end's data (used by the world only).
   const detail::MeshShapeBackend& Backend() const { return *backend_; }
 

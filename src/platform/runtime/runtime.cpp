@@ -412,6 +412,9 @@ Scene& Runtime::BuildScene(const SceneCatalog::Entry& entry) {
     // Roots made by earlier roots' moments are handled as they are made.
     if (i < scene.roots_.size()) CreateMoments(*scene.roots_[i]);
   }
+  // The type lists grew by doubling while the scene was built: keep what they hold.
+  for (auto& [type, refs] : byType_)
+    if (refs.capacity() > refs.size() + refs.size() / 8 + 64) refs.shrink_to_fit();
   return scene;
 }
 
@@ -450,6 +453,22 @@ void Runtime::UnloadAll(bool keepPersistent) {
   }
   for (HookList& l : hooks_) {
     if (walking_[&l - hooks_] == 0) Compact(l, static_cast<FrameHook>(&l - hooks_));
+  }
+  if (!old.empty()) PruneTypeLists();
+}
+
+void Runtime::PruneTypeLists() {
+  // The lists of a replaced scene's components: drop what was released and give back
+  // the room (a level of 200,000 units leaves lists that long).
+  for (auto it = byType_.begin(); it != byType_.end();) {
+    std::vector<Ref<Component>>& refs = it->second;
+    std::erase_if(refs, [](const Ref<Component>& r) { return !r.IsValid(); });
+    if (refs.empty()) {
+      it = byType_.erase(it);
+      continue;
+    }
+    if (refs.capacity() > refs.size() + refs.size() / 8 + 64) refs.shrink_to_fit();
+    ++it;
   }
 }
 
@@ -606,8 +625,10 @@ void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<voi
     // Every list holds one type: its first live entry tells whether the list is wanted,
     // so lists of other types cost nothing however long they are.
     Component* first = nullptr;
-    for (const Ref<Component>& r : refs)
-      if ((first = r.Get())) break;
+    size_t dead = 0;
+    while (dead < refs.size() && !(first = refs[dead].Get())) ++dead;
+    // Released components at the front would be stepped over on every call: drop them.
+    if (dead > 0) refs.erase(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(dead));
     if (!first || !accepts(first)) continue;
     // Drop references to released components while walking the list anyway.
     size_t kept = 0;

@@ -225,6 +225,7 @@ class Runtime {
   void ReleaseObjectTree(std::unique_ptr<SceneObject> object);
   void FreeComponentNow(SceneObject& owner, Component& component);
   void CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add);
+  void PruneTypeLists();
   std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, std::vector<std::pair<ObjectId, ObjectId>>& map);
   std::unique_ptr<SceneObject> Detach(SceneObject& object);
 
