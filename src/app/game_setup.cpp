@@ -12,10 +12,10 @@
 
 namespace shearball {
 
-GameSetup::GameSetup(const Options& options, bool virtualClocks) : options_(options) {
+GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings) : options_(options) {
   platform::RuntimeOptions ro;
   ro.seed = options.seed;
-  ro.dataFolder = options.dataDir ? *options.dataDir : platform::Settings::DefaultFolder();
+  if (!inMemorySettings) ro.dataFolder = options.dataDir ? *options.dataDir : platform::Settings::DefaultFolder();
   if (virtualClocks) {
     wall_ = std::make_unique<platform::ManualWallClock>();
     ro.wallClock = wall_.get();

@@ -72,6 +72,7 @@ void PrintMatch(std::ostream& out, const std::string& title, const Report& r) {
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
+  if (options.jobs) return PlayIndependentLevels(options, options.levels.value_or(1), *options.jobs, out);
   GameSetup setup(options, /*virtualClocks=*/true);
   platform::Runtime& runtime = setup.GetRuntime();
   if (!setup.LoadFirstScene(out)) return 1;

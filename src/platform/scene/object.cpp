@@ -34,8 +34,11 @@ class ObjectTable {
     Slot& s = At(index);
     freeHead_ = s.nextFree;
     s.object = object;
+    ++live_;
     return {index, s.generation};
   }
+
+  size_t Live() const { return live_; }
 
   void Release(ObjectId id) {
     Slot& s = At(id.index);
@@ -45,6 +48,7 @@ class ObjectTable {
     if (s.generation == 0) s.generation = 1;
     s.nextFree = freeHead_;
     freeHead_ = id.index;
+    --live_;
   }
 
  private:
@@ -68,13 +72,29 @@ class ObjectTable {
   std::vector<std::unique_ptr<Slot[]>> chunks_;
   std::vector<Slot*> chunkPointers_;
   uint32_t freeHead_ = 0;
+  size_t live_ = 0;
 };
 
 // Never destroyed: objects with static storage may outlive the thread's other locals.
 thread_local constinit ObjectTable* tTable = nullptr;
 
+// A worker thread (headless --jobs) gives its table back when it ends with no object
+// left; the main thread's stays, for objects with static storage.
+struct TableRelease {
+  ~TableRelease() {
+    if (!tTable || tTable->Live() != 0) return;
+    delete tTable;
+    tTable = nullptr;
+    detail::tObjectTable = {};
+  }
+};
+thread_local TableRelease tTableRelease;
+
 ObjectTable& Table() {
-  if (!tTable) tTable = new ObjectTable;
+  if (!tTable) {
+    tTable = new ObjectTable;
+    (void)&tTableRelease;  // registers the release at thread exit
+  }
   return *tTable;
 }
 
