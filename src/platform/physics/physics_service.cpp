@@ -158,7 +158,7 @@ void PhysicsService::MarkMoved(Collider& c) {
 
 void PhysicsService::SyncMoved() {
   if (moved_.empty()) return;
-  const uint64_t step = runtime_->Time().physicsStepCount;
+  const auto step = static_cast<uint32_t>(runtime_->Time().physicsStepCount);
   for (const Ref<Collider>& ref : moved_) {
     Collider* c = ref.Get();
     if (!c || !c->dirty_ || c->body_.IsNull()) continue;

@@ -98,7 +98,7 @@ bool Runtime::ShouldBeLive(const Component& c) {
 
 void Runtime::OnComponentAttached(Component& c) {
   c.serial_ = nextSerial_++;
-  byType_[&c.Type()].push_back(Ref<Component>(&c));
+  ListInQueries(c);
   Scene* scene = c.GetScene();
   if (!scene || scene->IsBuilding() || !Participates(c)) return;
   c.created_ = true;
@@ -412,9 +412,9 @@ Scene& Runtime::BuildScene(const SceneCatalog::Entry& entry) {
     // Roots made by earlier roots' moments are handled as they are made.
     if (i < scene.roots_.size()) CreateMoments(*scene.roots_[i]);
   }
-  // The type lists grew by doubling while the scene was built: keep what they hold.
-  for (auto& [type, refs] : byType_)
-    if (refs.capacity() > refs.size() + refs.size() / 8 + 64) refs.shrink_to_fit();
+  // The query lists grew by doubling while the scene was built: keep what they hold.
+  for (auto& q : queries_)
+    if (q->refs.capacity() > q->refs.size() + q->refs.size() / 8 + 64) q->refs.shrink_to_fit();
   return scene;
 }
 
@@ -460,15 +460,9 @@ void Runtime::UnloadAll(bool keepPersistent) {
 void Runtime::PruneTypeLists() {
   // The lists of a replaced scene's components: drop what was released and give back
   // the room (a level of 200,000 units leaves lists that long).
-  for (auto it = byType_.begin(); it != byType_.end();) {
-    std::vector<Ref<Component>>& refs = it->second;
-    std::erase_if(refs, [](const Ref<Component>& r) { return !r.IsValid(); });
-    if (refs.empty()) {
-      it = byType_.erase(it);
-      continue;
-    }
-    if (refs.capacity() > refs.size() + refs.size() / 8 + 64) refs.shrink_to_fit();
-    ++it;
+  for (auto& q : queries_) {
+    std::erase_if(q->refs, [](const Ref<Component>& r) { return !r.IsValid(); });
+    if (q->refs.capacity() > q->refs.size() + q->refs.size() / 8 + 64) q->refs.shrink_to_fit();
   }
 }
 
@@ -619,28 +613,51 @@ void Runtime::DestroyImmediate(Component& component) {
 // [SECTION] Finding and copying
 // ---------------------------------------------------------------------------
 
-void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
-  std::vector<std::pair<uint32_t, Component*>> found;
-  for (auto& [type, refs] : byType_) {
-    // Every list holds one type: its first live entry tells whether the list is wanted,
-    // so lists of other types cost nothing however long they are.
-    Component* first = nullptr;
-    size_t dead = 0;
-    while (dead < refs.size() && !(first = refs[dead].Get())) ++dead;
-    // Released components at the front would be stepped over on every call: drop them.
-    if (dead > 0) refs.erase(refs.begin(), refs.begin() + static_cast<std::ptrdiff_t>(dead));
-    if (!first || !accepts(first)) continue;
-    // Drop references to released components while walking the list anyway.
-    size_t kept = 0;
-    for (const Ref<Component>& r : refs) {
-      Component* c = r.Get();
-      if (!c) continue;
-      refs[kept++] = r;
-      const SceneObject& o = c->GetSceneObject();
-      if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(c->serial_, c);
-    }
-    refs.resize(kept);
+void Runtime::ListInQueries(Component& c) {
+  if (queries_.empty()) return;
+  const size_t type = c.typeIndex_;
+  if (queriesOfType_.size() <= type) queriesOfType_.resize(type + 1);
+  TypeQueries& tq = queriesOfType_[type];
+  if (tq.version != queriesVersion_) {
+    // A type's answer depends on the type alone: ask each query once per type.
+    tq.queries.clear();
+    for (auto& q : queries_)
+      if (q->accepts(&c)) tq.queries.push_back(q.get());
+    tq.version = queriesVersion_;
   }
+  for (Query* q : tq.queries) q->refs.emplace_back(&c);
+}
+
+void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
+  Query* query = nullptr;
+  for (auto& q : queries_)
+    if (q->accepts == accepts) query = q.get();
+  if (!query) {
+    // The first question for this type: list what the loaded scenes hold now.
+    queries_.push_back(std::make_unique<Query>(Query{accepts, {}}));
+    query = queries_.back().get();
+    ++queriesVersion_;
+    auto list = [&](Scene& scene) {
+      scene.ForEachObject([&](SceneObject& o) {
+        for (auto& c : o.components_)
+          if (!c->IsDestroyed() && accepts(c.get())) query->refs.emplace_back(c.get());
+      });
+    };
+    for (auto& s : scenes_) list(*s);
+    if (persistent_) list(*persistent_);
+  }
+  std::vector<std::pair<uint32_t, Component*>> found;
+  // Drop references to released components while walking the list anyway.
+  std::vector<Ref<Component>>& refs = query->refs;
+  size_t kept = 0;
+  for (const Ref<Component>& r : refs) {
+    Component* c = r.Get();
+    if (!c) continue;
+    refs[kept++] = r;
+    const SceneObject& o = c->GetSceneObject();
+    if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(c->serial_, c);
+  }
+  refs.resize(kept);
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [serial, c] : found) add(c);
 }
@@ -735,7 +752,7 @@ SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) 
     o.transform_.dirty_ = true;
     for (auto& c : o.components_) {
       c->serial_ = nextSerial_++;
-      byType_[&c->Type()].push_back(Ref<Component>(c.get()));
+      ListInQueries(*c);
     }
   });
   if (!scene->IsBuilding()) CreateMoments(placed);

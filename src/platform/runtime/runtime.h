@@ -260,7 +260,22 @@ class Runtime {
   size_t scratchDepth_ = 0;
   std::vector<SceneObject*> destroyedObjects_;
   std::vector<Component*> destroyedComponents_;
-  std::unordered_map<const ComponentType*, std::vector<Ref<Component>>> byType_;
+  // FindAllActive's lists, one per type asked for, made by the first question (a walk of
+  // the loaded scenes) and kept up to date as components appear. Types nobody asks for
+  // (a level's 200,000 hair components) are listed nowhere.
+  struct Query {
+    bool (*accepts)(Component*);
+    std::vector<Ref<Component>> refs;
+  };
+  std::vector<std::unique_ptr<Query>> queries_;
+  // Per registered component type: the queries it belongs to, as of `queriesVersion`.
+  struct TypeQueries {
+    uint32_t version = 0;
+    std::vector<Query*> queries;
+  };
+  std::vector<TypeQueries> queriesOfType_;
+  uint32_t queriesVersion_ = 1;
+  void ListInQueries(Component& c);
   Runtime* previousCurrent_ = nullptr;
 };
 

@@ -32,21 +32,22 @@ class ObjectTable {
     if (freeHead_ == 0) Grow();
     const uint32_t index = freeHead_;
     Slot& s = At(index);
-    freeHead_ = s.nextFree;
-    s.object = object;
+    freeHead_ = s.NextFree();
+    const uint32_t generation = s.FreeGeneration();
+    s.word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
     ++live_;
-    return {index, s.generation};
+    return {index, generation};
   }
 
   size_t Live() const { return live_; }
 
   void Release(ObjectId id) {
     Slot& s = At(id.index);
-    if (s.generation != id.generation) return;
-    s.object = nullptr;
-    ++s.generation;
-    if (s.generation == 0) s.generation = 1;
-    s.nextFree = freeHead_;
+    if (s.IsFree() || s.Live()->Id().generation != id.generation) return;
+    // Generations keep 31 bits (the slot's tag takes one) and never come back to 0.
+    uint32_t next = (id.generation + 1) & 0x7fffffffu;
+    if (next == 0) next = 1;
+    s.SetFree(next, freeHead_);
     freeHead_ = id.index;
     --live_;
   }
@@ -64,7 +65,7 @@ class ObjectTable {
     for (uint32_t i = kObjectChunkSize; i-- > 0;) {
       const uint32_t index = base + i;
       if (index == 0) continue;
-      chunk[i].nextFree = freeHead_;
+      chunk[i].SetFree(1, freeHead_);
       freeHead_ = index;
     }
   }
