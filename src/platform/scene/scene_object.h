@@ -220,6 +220,11 @@ class SceneObject final : public Object {
   void RecomputeActive(bool parentActive);
   void SetSceneRecursive(Scene* scene);
 
+  // Small fields first: they fill the tail of Object (a level holds 200,000 objects).
+  uint8_t layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyQueued_ = false;
   Name name_;
   Name tag_;
   Transform transform_;
@@ -228,10 +233,6 @@ class SceneObject final : public Object {
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<TransformListener*> listeners_;
-  uint8_t layer_ = 0;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool destroyQueued_ = false;
 };
 
 template <class T>
