@@ -11,6 +11,7 @@
 #include "platform/physics/mesh_shape.h"
 #include "platform/physics/volumes.h"
 #include "platform/physics/world.h"
+#include "support/bare_grid.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
@@ -29,6 +30,8 @@
 
 namespace platform::physics {
 namespace {
+
+using bench::BareGrid;
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Scene
@@ -193,93 +196,29 @@ BENCHMARK(BM_WorldStep)
     ->Args({200000, kCapsuleHair, 50, 1})
     ->Unit(benchmark::kMicrosecond);
 
-/// The least a grid can do: spheres only, packed cells found by hashing, a sphere test per
-/// candidate and a hit count; no pair list, no exact shapes, no start detection.
-class BareGrid {
- public:
-  BareGrid(const std::vector<BodyDesc>& hair, float cell) : inv_(1.0f / cell) {
-    std::vector<std::pair<uint64_t, uint32_t>> filed;
-    for (uint32_t i = 0; i < hair.size(); ++i) {
-      // Each hair as its bounding sphere.
-      const Volume v = std::visit(
-          [&](const auto& s) -> Volume {
-            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, MeshShapeRef>) {
-              return SphereVolume{};
-            } else {
-              return MakeVolume(s, hair[i].pose);
-            }
-          },
-          hair[i].shape);
-      const Aabb box = Bounds(v);
-      const Vector3 c = (box.min + box.max) * 0.5f;
-      spheres_.push_back({c, glm::length(box.max - c)});
-      ForCells(box, [&](uint64_t key) { filed.push_back({key, i}); });
-    }
-    std::sort(filed.begin(), filed.end());
-    size_t cells = 0;
-    for (size_t i = 0; i < filed.size(); ++i) cells += (i == 0 || filed[i].first != filed[i - 1].first);
-    size_t size = 16;
-    while (size < cells * 2) size *= 2;
-    table_.assign(size, {~0ull, 0, 0});
-    mask_ = size - 1;
-    for (size_t i = 0; i < filed.size(); ++i) {
-      entries_.push_back(filed[i].second);
-      if (i > 0 && filed[i].first == filed[i - 1].first) continue;
-      size_t slot = Hash(filed[i].first);
-      while (table_[slot].key != ~0ull) slot = (slot + 1) & mask_;
-      uint32_t n = 0;
-      while (i + n < filed.size() && filed[i + n].first == filed[i].first) ++n;
-      table_[slot] = {filed[i].first, uint32_t(i), n};
-    }
+/// Each hair as its bounding sphere, filed by its box, for the bare grid.
+std::vector<BareGrid::Body> BoundingSpheres(const std::vector<BodyDesc>& hair) {
+  std::vector<BareGrid::Body> out;
+  for (const BodyDesc& d : hair) {
+    const Volume v = std::visit(
+        [&](const auto& s) -> Volume {
+          if constexpr (std::is_same_v<std::decay_t<decltype(s)>, MeshShapeRef>) {
+            return SphereVolume{};
+          } else {
+            return MakeVolume(s, d.pose);
+          }
+        },
+        d.shape);
+    const Aabb box = Bounds(v);
+    const Vector3 c = (box.min + box.max) * 0.5f;
+    out.push_back({{c, glm::length(box.max - c)}, box.min, box.max});
   }
-
-  int Query(const Vector3& c, float r) const {
-    int hits = 0;
-    ForCells({c - Vector3(r), c + Vector3(r)}, [&](uint64_t key) {
-      for (size_t slot = Hash(key);; slot = (slot + 1) & mask_) {
-        const Cell& cell = table_[slot];
-        if (cell.key == ~0ull) return;
-        if (cell.key != key) continue;
-        for (uint32_t k = cell.begin; k < cell.begin + cell.count; ++k) {
-          const Sphere& s = spheres_[entries_[k]];
-          const Vector3 d = s.c - c;
-          hits += glm::dot(d, d) <= (s.r + r) * (s.r + r);
-        }
-        return;
-      }
-    });
-    return hits;
-  }
-
- private:
-  struct Cell {
-    uint64_t key;
-    uint32_t begin, count;
-  };
-  struct Sphere {
-    Vector3 c;
-    float r;
-  };
-  size_t Hash(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_; }
-  template <class F>
-  void ForCells(const Aabb& b, F&& f) const {
-    const auto lo = glm::ivec3(glm::floor(b.min * inv_)), hi = glm::ivec3(glm::floor(b.max * inv_));
-    for (int z = lo.z; z <= hi.z; ++z)
-      for (int y = lo.y; y <= hi.y; ++y)
-        for (int x = lo.x; x <= hi.x; ++x)
-          f((uint64_t(uint32_t(x + (1 << 20))) << 42) | (uint64_t(uint32_t(y + (1 << 20))) << 21) |
-            uint64_t(uint32_t(z + (1 << 20))));
-  }
-  float inv_;
-  std::vector<Cell> table_;
-  size_t mask_ = 0;
-  std::vector<uint32_t> entries_;
-  std::vector<Sphere> spheres_;
-};
+  return out;
+}
 
 void BM_BareGridAnchor(benchmark::State& state) {
   const int count = int(state.range(0));
-  const BareGrid grid(Hair(count, kCapsuleHair), 0.5f);
+  const BareGrid grid(BoundingSpheres(Hair(count, kCapsuleHair)), 0.5f);
   const auto& poses = BladePoses();
   size_t step = 0;
   long hits = 0;
