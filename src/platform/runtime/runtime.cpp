@@ -637,10 +637,16 @@ void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<voi
     queries_.push_back(std::make_unique<Query>(Query{accepts, {}}));
     query = queries_.back().get();
     ++queriesVersion_;
+    // The answer depends on the type alone: ask once per type, not once per component.
+    std::vector<int8_t> answer(kMaxComponentTypes, -1);
     auto list = [&](Scene& scene) {
       scene.ForEachObject([&](SceneObject& o) {
-        for (auto& c : o.components_)
-          if (!c->IsDestroyed() && accepts(c.get())) query->refs.emplace_back(c.get());
+        for (auto& c : o.components_) {
+          if (c->IsDestroyed()) continue;
+          int8_t& a = answer[c->typeIndex_];
+          if (a < 0) a = accepts(c.get()) ? 1 : 0;
+          if (a) query->refs.emplace_back(c.get());
+        }
       });
     };
     for (auto& s : scenes_) list(*s);
