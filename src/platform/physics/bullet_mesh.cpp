@@ -491,6 +491,8 @@ namespace {
 // Rays longer than this many cells of a mesh's grid descend the tree instead: the walk's
 // cost grows with the cells crossed, the tree's hardly with the length.
 constexpr float kMaxGridCells = 48.0f;
+// Cells walked between two looks at the clearance field.
+constexpr float kWalkCells = 4.0f;
 
 /// Front-face hit distance of the ray on `tri`, or a negative number. Edge-on and back
 /// faces miss, as in the tree's test.
@@ -538,15 +540,25 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
       }
     };
     for (uint32_t t : e.shape->LargeTriangles()) test(t);
-    const float clear = e.shape->ClearDistance(localOrigin, localDir, localMax);
-    if (clear >= localMax) continue;
-    grid->WalkRay(
-        localOrigin, localDir, localMax,
-        [&](const uint32_t* begin, const uint32_t* end) {
-          for (const uint32_t* it = begin; it != end; ++it) test(SpatialGrid::ItemOf(*it));
-          return hitTriangle >= 0 ? localBest : std::numeric_limits<float>::infinity();
-        },
-        clear);
+    // Jump over clear space, walk a few cells, jump again: a ray that passes through the
+    // surface from behind (a snap's first try) or leaves it crosses empty space quickly.
+    // A hit found within the cells walked so far is final; one beyond them only bounds
+    // what is left.
+    const float segment = kWalkCells * grid->CellSize();
+    for (float from = 0.0f; from < localMax;) {
+      from += e.shape->ClearDistance(localOrigin + localDir * from, localDir, localMax - from);
+      if (from >= localMax || (hitTriangle >= 0 && localBest <= from)) break;
+      const float to = std::min(localMax, from + segment);
+      grid->WalkRay(
+          localOrigin, localDir, to,
+          [&](const uint32_t* begin, const uint32_t* end) {
+            for (const uint32_t* it = begin; it != end; ++it) test(SpatialGrid::ItemOf(*it));
+            return hitTriangle >= 0 ? localBest : std::numeric_limits<float>::infinity();
+          },
+          from);
+      if (hitTriangle >= 0 && localBest <= to) break;
+      from = to;
+    }
     if (hitTriangle < 0) continue;
     const float distance = localBest / scale;
     if (distance < bestDistance) {
