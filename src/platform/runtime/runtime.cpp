@@ -737,6 +737,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
 
 SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) {
   std::vector<std::pair<ObjectId, ObjectId>> map;
+  map.reserve(source.components_.size() + source.children_.size() + 8);  // a hair unit: one allocation
   std::unique_ptr<SceneObject> copy = CloneTree(source, map);
   RemapVisitor remap(map);
   copy->ForEachInTree([&](SceneObject& o) {
