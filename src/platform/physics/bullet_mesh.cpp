@@ -126,14 +126,12 @@ void MeshShape::EnsureTree() const {
 
 void MeshShape::BuildRayGrid() {
   const size_t count = TriangleCount();
-  rayTriangles_.resize(count);
   std::vector<SpatialGrid::Item> items(count);
   double extent = 0.0;
   for (size_t t = 0; t < count; ++t) {
     const Vector3& a = positions_[indices_[3 * t]];
     const Vector3& b = positions_[indices_[3 * t + 1]];
     const Vector3& c = positions_[indices_[3 * t + 2]];
-    rayTriangles_[t] = {a, b - a, c - a};
     const Aabb box{glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c))};
     items[t] = {static_cast<uint32_t>(t), box};
     const Vector3 size = box.max - box.min;
@@ -144,6 +142,13 @@ void MeshShape::BuildRayGrid() {
   const float size = std::max(static_cast<float>(extent / static_cast<double>(count)),
                               1e-4f * std::max(1.0f, glm::length(max_ - min_)));
   if (count >= (1u << SpatialGrid::kItemBits) || !(size > 0.0f) || !std::isfinite(size)) return;
+  // The triangle test accepts points a hair outside a triangle's edges: widen the boxes so
+  // that the grid never misses a triangle the test would take.
+  const Vector3 pad(1e-3f * size);
+  for (SpatialGrid::Item& item : items) {
+    item.bounds.min -= pad;
+    item.bounds.max += pad;
+  }
   auto grid = std::make_unique<SpatialGrid>(size);
   std::vector<uint32_t> refused;
   grid->Rebuild(items, refused);
@@ -248,7 +253,7 @@ size_t MeshShape::MemoryBytes() const {
   size_t bytes = sizeof(MeshShape) + positions_.capacity() * sizeof(Vector3) +
                  normals_.capacity() * sizeof(Vector3) + indices_.capacity() * sizeof(uint32_t) +
                  sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape) +
-                 rayTriangles_.capacity() * sizeof(RayTriangle) + largeTriangles_.capacity() * sizeof(uint32_t) +
+                 largeTriangles_.capacity() * sizeof(uint32_t) +
                  (rayGrid_ ? rayGrid_->MemoryBytes() : 0) + clearCells_.capacity();
   if (btOptimizedBvh* tree = backend_->bvh->getOptimizedBvh()) {
     bytes += sizeof(btOptimizedBvh) +
@@ -328,13 +333,26 @@ struct MeshWorld::Impl {
   }
 
   struct ClosestTriangleCallback;
+  struct GridTriangleCallback;
+
+  /// Our own back-face test in the mesh's frame. Bullet's back-face flag is set as well,
+  /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
+  /// unscaled face normal turned to world space.
+  static bool IsBackFace(const Entry& e, const Vector3& direction, int tri) {
+    const auto& pos = e.shape->Positions();
+    const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
+    const Vector3 n = Cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
+    const Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
+    return glm::dot(n, localDir) >= 0.0f;
+  }
   struct GridHit {
-    float distance;
+    float fraction;  ///< of the segment, as the tree reports it
     uint32_t slot;
     int32_t triangle;
   };
-  /// The grid walk of every mesh; false when one of them needs the tree for this ray.
-  bool GridRaycast(const Vector3& origin, const Vector3& direction, float maxDistance, uint32_t layerMask,
+  /// The grid walk of every mesh along the segment `origin` to `origin + direction *
+  /// length`; false when one of them needs the tree for this ray.
+  bool GridRaycast(const Vector3& origin, const Vector3& direction, float length, uint32_t layerMask,
                    bool ignoreTriggers, std::optional<GridHit>& best) const;
 
   btDefaultCollisionConfiguration config;
@@ -445,20 +463,52 @@ struct MeshWorld::Impl::ClosestTriangleCallback final : btCollisionWorld::RayRes
     return r.m_hitFraction;
   }
 
-  /// Our own back-face test in the mesh's frame. Bullet's back-face flag is set as well,
-  /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
-  /// unscaled face normal turned to world space.
-  bool IsBackFace(const Entry& e, int tri) const {
-    const auto& pos = e.shape->Positions();
-    const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
-    const Vector3 n = Cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
-    const Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
-    return glm::dot(n, localDir) >= 0.0f;
-  }
+  bool IsBackFace(const Entry& e, int tri) const { return Impl::IsBackFace(e, direction, tri); }
 
   const Impl& impl;
   Vector3 direction;
   bool ignoreTriggers;
+  int triangle = -1;
+};
+
+/// The tree's own triangle test and hit rule, fed with the triangles of the grid cells a
+/// ray crosses: the same segment in the same frame gives the same hits, to the bit. Two
+/// triangles at exactly the same distance (a ray through an edge of a flat face) are a
+/// tie that the tree settles by its own visiting order: such a ray is left to the tree.
+struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
+  /// `best`: the closest fraction found on other meshes (`haveBest`), else 1.
+  GridTriangleCallback(const btVector3& from, const btVector3& to, const Entry& e, const Vector3& direction,
+                       btScalar best, bool haveBest)
+      : btTriangleRaycastCallback(from, to, kF_FilterBackfaces),
+        entry(e),
+        direction(direction),
+        best(best),
+        haveBest(haveBest) {}
+  btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
+    if (tri < 0 || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    if (haveBest && fraction == best) {
+      tie = true;
+      return m_hitFraction;
+    }
+    triangle = tri;
+    best = fraction;
+    haveBest = true;
+    return fraction;
+  }
+  void Test(uint32_t tri) {
+    // Equal distances reach reportHit as well, so that a tie is seen.
+    m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
+    const auto& pos = entry.shape->Positions();
+    const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
+    btVector3 v[3] = {ToBt(pos[idx[0]]), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
+    processTriangle(v, 0, static_cast<int>(tri));
+  }
+
+  const Entry& entry;
+  Vector3 direction;
+  btScalar best;
+  bool haveBest;
+  bool tie = false;
   int triangle = -1;
 };
 
@@ -494,76 +544,67 @@ constexpr float kMaxGridCells = 48.0f;
 // Cells walked between two looks at the clearance field.
 constexpr float kWalkCells = 4.0f;
 
-/// Front-face hit distance of the ray on `tri`, or a negative number. Edge-on and back
-/// faces miss, as in the tree's test.
-inline float RayTriangle(const Vector3& o, const Vector3& d, const MeshShape::RayTriangle& tri, float best) {
-  const Vector3 p = glm::cross(d, tri.ac);
-  const float det = glm::dot(tri.ab, p);
-  if (!(det > 0.0f)) return -1.0f;  // the face's normal ab x ac points along the ray, or edge-on
-  const Vector3 s = o - tri.a;
-  const float u = glm::dot(s, p);
-  if (u < 0.0f || u > det) return -1.0f;
-  const Vector3 q = glm::cross(s, tri.ab);
-  const float v = glm::dot(d, q);
-  if (v < 0.0f || u + v > det) return -1.0f;
-  const float t = glm::dot(tri.ac, q);
-  if (t < 0.0f || t >= best * det) return -1.0f;
-  return t / det;
-}
-
 }  // namespace
 
-bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& direction, float maxDistance,
+bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& direction, float length,
                                   uint32_t layerMask, bool ignoreTriggers, std::optional<GridHit>& best) const {
-  float bestDistance = maxDistance;
+  const btVector3 fromWorld = ToBt(origin);
+  const btVector3 toWorld = ToBt(origin + direction * length);
+  btScalar bestFraction = 1.0f;
   for (size_t slot = 0; slot < entries.size(); ++slot) {
     const Entry& e = entries[slot];
     if (!e.object || !(layerMask & (1u << e.layer)) || (ignoreTriggers && e.trigger)) continue;
     const SpatialGrid* grid = e.shape->RayGrid();
     if (!grid) return false;
-    // Into the mesh's frame. Distances along the local ray are the world ones × `scale`.
-    const Vector3 localOrigin = (glm::conjugate(e.pose.rotation) * (origin - e.pose.position)) / e.pose.scale;
-    Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
-    const float scale = glm::length(localDir);
-    if (!(scale > 0.0f) || !std::isfinite(scale)) return false;
-    localDir /= scale;
-    const float localMax = bestDistance * scale;
-    if (!(localMax <= kMaxGridCells * grid->CellSize())) return false;
-    const auto& triangles = e.shape->RayTriangles();
-    float localBest = localMax;
-    int32_t hitTriangle = -1;
-    auto test = [&](uint32_t t) {
-      const float d = RayTriangle(localOrigin, localDir, triangles[t], localBest);
-      if (d >= 0.0f) {
-        localBest = d;
-        hitTriangle = static_cast<int32_t>(t);
-      }
+    // Into the mesh's frame the way the tree's ray test goes (and, for a scaled mesh,
+    // divided by the scale), so that the triangle test sees the very same segment.
+    const btTransform toLocal = e.object->getWorldTransform().inverse();
+    btVector3 from = toLocal * fromWorld;
+    btVector3 to = toLocal * toWorld;
+    if (e.scaled) {
+      from = from / ToBt(e.pose.scale);
+      to = to / ToBt(e.pose.scale);
+    }
+    const Vector3 o = FromBt(from);
+    const Vector3 segment = FromBt(to) - o;
+    // A ray along an axis (the snaps cast along up, forward and right) meets the tree's
+    // box tests edge-on, where they cull triangles that the triangle test alone would take:
+    // such rays go to the tree, so that their hits stay the tree's to the bit.
+    if (segment.x == 0.0f || segment.y == 0.0f || segment.z == 0.0f) return false;
+    const float span = glm::length(segment);
+    if (!(span > 0.0f) || !std::isfinite(span)) return false;
+    if (!(span <= kMaxGridCells * grid->CellSize())) return false;
+    const Vector3 d = segment / span;
+    GridTriangleCallback cb(from, to, e, direction, bestFraction, best.has_value());
+    for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t);
+    // Walking stops after the cell of the best hit; a little beyond it, so that rounding
+    // never ends the walk before a cell the tree would have looked into.
+    const float slack = 1e-3f * grid->CellSize();
+    auto bestDistance = [&] {
+      return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity();
     };
-    for (uint32_t t : e.shape->LargeTriangles()) test(t);
     // Jump over clear space, walk a few cells, jump again: a ray that passes through the
     // surface from behind (a snap's first try) or leaves it crosses empty space quickly.
-    // A hit found within the cells walked so far is final; one beyond them only bounds
-    // what is left.
-    const float segment = kWalkCells * grid->CellSize();
-    for (float from = 0.0f; from < localMax;) {
-      from += e.shape->ClearDistance(localOrigin + localDir * from, localDir, localMax - from);
-      if (from >= localMax || (hitTriangle >= 0 && localBest <= from)) break;
-      const float to = std::min(localMax, from + segment);
+    // A hit within the cells walked so far is final; one beyond them only bounds the rest.
+    const float step = kWalkCells * grid->CellSize();
+    for (float at = 0.0f; at < span;) {
+      at += e.shape->ClearDistance(o + d * at, d, span - at);
+      if (at >= span || bestDistance() <= at) break;
+      const float until = std::min(span, at + step);
       grid->WalkRay(
-          localOrigin, localDir, to,
+          o, d, until,
           [&](const uint32_t* begin, const uint32_t* end) {
-            for (const uint32_t* it = begin; it != end; ++it) test(SpatialGrid::ItemOf(*it));
-            return hitTriangle >= 0 ? localBest : std::numeric_limits<float>::infinity();
+            for (const uint32_t* it = begin; it != end; ++it) cb.Test(SpatialGrid::ItemOf(*it));
+            return bestDistance();
           },
-          from);
-      if (hitTriangle >= 0 && localBest <= to) break;
-      from = to;
+          at);
+      if (bestDistance() <= until) break;
+      at = until;
     }
-    if (hitTriangle < 0) continue;
-    const float distance = localBest / scale;
-    if (distance < bestDistance) {
-      bestDistance = distance;
-      best = GridHit{distance, static_cast<uint32_t>(slot), hitTriangle};
+    if (cb.tie) return false;
+    if (cb.triangle >= 0) {
+      bestFraction = cb.best;
+      best = GridHit{cb.best, static_cast<uint32_t>(slot), cb.triangle};
     }
   }
   return true;
@@ -591,7 +632,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     if (!gridHit) return std::nullopt;
     slot = gridHit->slot;
     triangle = gridHit->triangle;
-    distance = gridHit->distance;
+    distance = gridHit->fraction * length;
   } else {
     for (const Impl::Entry& entry : impl_->entries)
       if (entry.object) entry.shape->EnsureTree();

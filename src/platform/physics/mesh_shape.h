@@ -46,16 +46,11 @@ class MeshShape {
   /// Bytes held: vertex and index copies, the tree and the ray grid.
   size_t MemoryBytes() const;
 
-  /// A triangle as a ray test reads it: one corner and the two edges from it.
-  struct RayTriangle {
-    Vector3 a, ab, ac;
-  };
   /// The triangles filed by their bounds in a uniform grid of the mesh's own frame (cell
   /// about a triangle's size): a short ray visits the few cells it crosses, nearest first,
   /// instead of descending the tree. Null when the triangles are too uneven for one cell
   /// size (then every ray uses the tree).
   const SpatialGrid* RayGrid() const { return rayGrid_.get(); }
-  const std::vector<RayTriangle>& RayTriangles() const { return rayTriangles_; }
   /// Triangles too large for the grid, tested by every grid ray.
   const std::vector<uint32_t>& LargeTriangles() const { return largeTriangles_; }
   /// How far along a ray from `origin` (unit `direction`, mesh frame) no triangle can be:
@@ -85,7 +80,6 @@ class MeshShape {
   Vector3 max_{0.0f};
   std::unique_ptr<detail::MeshShapeBackend> backend_;
   std::unique_ptr<SpatialGrid> rayGrid_;
-  std::vector<RayTriangle> rayTriangles_;
   std::vector<uint32_t> largeTriangles_;
   // Per cell of the grid's box, the distance in cells to the nearest cell with a triangle
   // (capped at 255): a byte a cell, so a level's planet takes a few hundred kilobytes.

@@ -1,5 +1,6 @@
-// Short rays against meshes walk the mesh's triangle grid; long ones, and worlds that turn
-// the grid off, descend the tree. Both must find the same surface.
+// Short rays against meshes walk the mesh's triangle grid; long ones, rays along an axis,
+// and worlds that turn the grid off descend the tree. Both must find the same hit, to the
+// bit: a seeded match must play the same whichever way its rays go.
 
 #include "platform/mesh/procedural.h"
 #include "platform/physics/mesh_shape.h"
@@ -17,9 +18,6 @@ namespace {
 
 constexpr int kGround = 3;
 constexpr LayerMask kGroundMask = LayerBit(kGround);
-// How far the two answers may differ: the triangle tests round differently, nothing more.
-constexpr float kDistanceTolerance = 1e-4f;
-constexpr float kNormalTolerance = 1e-4f;
 
 struct SurfaceCase {
   std::string name;
@@ -74,6 +72,14 @@ std::vector<Ray> RaysFor(const SurfaceCase& s, std::mt19937& rng) {
     rays.push_back({world({coord(rng), coord(rng), coord(rng)}), RandomUnit(rng), 7.0f});
   }
   for (int i = 0; i < 50; ++i) rays.push_back({40.0f * RandomUnit(rng), RandomUnit(rng), 100.0f});
+  // The snaps' rays: along the world axes, through vertices and edges of flat faces.
+  const Vector3 axes[] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+  for (int i = 0; i < 300; ++i) {
+    const Vector3 p = world(s.mesh.positions[vertex(rng)]);
+    const Vector3& axis = axes[i % 3];
+    rays.push_back({p - 2.0f * axis, axis, 7.0f});
+    rays.push_back({p + 2.0f * axis, -axis, 7.0f});
+  }
   return rays;
 }
 
@@ -99,11 +105,40 @@ TEST(MeshRayGrid, RaysThroughTheGridHitWhatTheTreeHitsOnEverySurface) {
                                               << ", " << r.origin.z << ")";
       if (!a) continue;
       ++hits;
-      EXPECT_NEAR(a->distance, b->distance, kDistanceTolerance) << s.name;
-      EXPECT_LT(glm::length(a->normal - b->normal), kNormalTolerance) << s.name;
-      EXPECT_LT(glm::length(a->point - b->point), kDistanceTolerance * 2.0f) << s.name;
+      EXPECT_EQ(a->distance, b->distance) << s.name;
+      EXPECT_EQ(a->triangleIndex, b->triangleIndex) << s.name;
+      EXPECT_TRUE(a->normal == b->normal && a->point == b->point) << s.name;
     }
     EXPECT_GT(hits, 1500) << s.name << ": the ground rays hit";
+  }
+}
+
+// Rays along an axis meet the tree's box tests edge-on, where it culls triangles its own
+// triangle test would take; these, from the cube level's snaps, once came out otherwise.
+TEST(MeshRayGrid, AxisRaysOnAFlatFacedSurfaceKeepTheTreesAnswer) {
+  const MeshShapeRef shape = MeshShape::Create(meshes::RoundedBox({{14.0f, 11.9f, 14.0f}, 3.5f, 32}), "cube");
+  World grid(WorldSettings{0.5f, true});
+  World tree(WorldSettings{0.5f, false});
+  for (World* w : {&grid, &tree}) {
+    BodyDesc d;
+    d.shape = shape;
+    d.layer = kGround;
+    w->Add(d);
+  }
+  const Ray rays[] = {
+      {{-6.27815247f, -2.92387342f, -2.95487142f}, {0, 1, 0}, 7.0f},
+      {{-6.27815247f, -2.92387486f, -2.95487142f}, {0, 1, 0}, 7.0f},
+      {{-2.95487142f, -8.27815247f, 0.923870444f}, {0, 1, 0}, 7.0f},
+      {{7.00000048f, -1.73296463f, -3.38864303f}, {0, 0, 1}, 2.5f},
+      {{7.0f, -1.38637173f, -3.38864303f}, {0, 0, 1}, 2.5f},
+  };
+  for (const Ray& r : rays) {
+    const auto a = grid.Raycast(r.origin, r.direction, r.length, kGroundMask);
+    const auto b = tree.Raycast(r.origin, r.direction, r.length, kGroundMask);
+    ASSERT_EQ(a.has_value(), b.has_value()) << r.origin.x << ", " << r.origin.y << ", " << r.origin.z;
+    if (!a) continue;
+    EXPECT_EQ(a->distance, b->distance);
+    EXPECT_EQ(a->triangleIndex, b->triangleIndex);
   }
 }
 
