@@ -485,7 +485,8 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
         best(best),
         haveBest(haveBest) {}
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
-    if (tri < 0 || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    // (A triangle filed in several cells is met again: that is no tie.)
     if (haveBest && fraction == best) {
       tie = true;
       return m_hitFraction;
