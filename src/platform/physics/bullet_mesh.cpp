@@ -496,13 +496,32 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     haveBest = true;
     return fraction;
   }
-  void Test(uint32_t tri) {
-    // Equal distances reach reportHit as well, so that a tie is seen.
-    m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
+  /// `o`, `d`: the segment's start and unit direction in the mesh's frame, `span` its
+  /// length. A quick, loose test first: only a triangle the ray passes through or close
+  /// by (well within what the tree's test accepts) goes to the tree's test.
+  void Test(uint32_t tri, const Vector3& o, const Vector3& d, float span) {
     const auto& pos = entry.shape->Positions();
     const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
-    btVector3 v[3] = {ToBt(pos[idx[0]]), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
-    processTriangle(v, 0, static_cast<int>(tri));
+    const Vector3& a = pos[idx[0]];
+    const Vector3 ab = pos[idx[1]] - a, ac = pos[idx[2]] - a;
+    const Vector3 p = glm::cross(d, ac);
+    const float det = glm::dot(ab, p);
+    // det <= 0: the face looks along the ray or is edge-on; the tree's test refuses both.
+    if (!(det > 0.0f)) return;
+    constexpr float kLoose = 1e-3f;  // in barycentric terms; the tree's edge tolerance is 1e-4
+    const Vector3 sa = o - a;
+    const float u = glm::dot(sa, p);
+    if (u < -kLoose * det || u > (1.0f + kLoose) * det) return;
+    const Vector3 q = glm::cross(sa, ab);
+    const float v = glm::dot(d, q);
+    if (v < -kLoose * det || u + v > (1.0f + kLoose) * det) return;
+    const float t = glm::dot(ac, q);
+    const float limit = haveBest ? best * span : span;
+    if (t < -kLoose * span * det || t > (limit + kLoose * span) * det) return;
+    // Equal distances reach reportHit as well, so that a tie is seen.
+    m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
+    btVector3 v3[3] = {ToBt(a), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
+    processTriangle(v3, 0, static_cast<int>(tri));
   }
 
   const Entry& entry;
@@ -577,7 +596,7 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     if (!(span <= kMaxGridCells * grid->CellSize())) return false;
     const Vector3 d = segment / span;
     GridTriangleCallback cb(from, to, e, direction, bestFraction, best.has_value());
-    for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t);
+    for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
     // Walking stops after the cell of the best hit; a little beyond it, so that rounding
     // never ends the walk before a cell the tree would have looked into.
     const float slack = 1e-3f * grid->CellSize();
@@ -595,7 +614,7 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
       grid->WalkRay(
           o, d, until,
           [&](const uint32_t* begin, const uint32_t* end) {
-            for (const uint32_t* it = begin; it != end; ++it) cb.Test(SpatialGrid::ItemOf(*it));
+            for (const uint32_t* it = begin; it != end; ++it) cb.Test(SpatialGrid::ItemOf(*it), o, d, span);
             return bestDistance();
           },
           at);
