@@ -15,11 +15,12 @@
 
 namespace shearball {
 
-GameSetup::GameSetup(const Options& options, bool virtualClocks) : options_(options) {
+GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings) : options_(options) {
   platform::RuntimeOptions ro;
   ro.seed = options.seed;
   // One scene or a sandbox plays on its own, in memory: the player's progress stays as it is.
-  if (!PlaysOnItsOwn(options)) ro.dataFolder = options.dataDir ? *options.dataDir : platform::Settings::DefaultFolder();
+  if (!inMemorySettings && !PlaysOnItsOwn(options))
+    ro.dataFolder = options.dataDir ? *options.dataDir : platform::Settings::DefaultFolder();
   if (virtualClocks) {
     wall_ = std::make_unique<platform::ManualWallClock>();
     ro.wallClock = wall_.get();

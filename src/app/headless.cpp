@@ -130,6 +130,7 @@ int RunScene(GameSetup& setup, const Options& options, HeadlessScript& script, s
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
+  if (options.jobs) return PlayIndependentLevels(options, options.levels.value_or(1), *options.jobs, out);
   HeadlessScript script(options, out);  // a broken script stops the run before anything starts
   GameSetup setup(options, /*virtualClocks=*/true);
   platform::Runtime& runtime = setup.GetRuntime();

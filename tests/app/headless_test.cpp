@@ -235,6 +235,35 @@ TEST(HeadlessScene, ALevelPlayedOnItsOwnShowsItsOwnNumberAndStoresNothing) {
   EXPECT_FALSE(std::filesystem::exists(data.path / "settings.db"));
 }
 
+// Levels played as independent seeded runs: the same lines in the same order whether one
+// thread plays them or several (each thread has its own runtimes, objects and pools).
+TEST(HeadlessLevels, IndependentLevelsPrintTheSameOnOneThreadAndOnSeveral) {
+  auto run = [](int jobs) {
+    shearball::Options o = Levels(5, {});
+    o.dataDir.reset();
+    o.printSettings = false;
+    o.seed = 11;
+    o.jobs = jobs;
+    std::ostringstream out;
+    EXPECT_EQ(shearball::RunHeadless(o, out), 0) << out.str();
+    // Everything but the thread count and the timing.
+    std::string kept;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Playing ", 0) != 0 && line.rfind("Simulated ", 0) != 0) kept += line + "\n";
+    return std::make_pair(kept, out.str());
+  };
+  const auto [serial, serialText] = run(1);
+  const auto [parallel, parallelText] = run(3);
+  EXPECT_EQ(serial, parallel);
+  EXPECT_THAT(serialText, HasSubstr("Playing 5 independent levels, seeds 11 to 15, on 1 thread.\n"));
+  EXPECT_THAT(parallelText, HasSubstr("on 3 threads"));
+  EXPECT_THAT(serial, HasSubstr("Level 1   Level_01_Tutorial"));
+  EXPECT_THAT(serial, HasSubstr("Level 5   Level_05_Boss_Blob"));
+  EXPECT_THAT(serial, HasSubstr("Played 5 levels"));
+  EXPECT_THAT(parallelText, HasSubstr("x real time"));
+}
+
 }  // namespace
 
 TEST(HeadlessGame, AnExampleSceneWithoutAMatchRunsForItsFrames) {

@@ -164,7 +164,7 @@ class SceneObject final : public Object {
     std::vector<T*> out;
     for (const auto& c : components_)
       if (!c->IsDestroyed())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     return out;
   }
   /// The first T on this object or below it (depth first), or null.
@@ -226,12 +226,17 @@ class SceneObject final : public Object {
     if (!includeInactive && !activeInHierarchy_) return;
     for (const auto& c : components_)
       if (!c->IsDestroyed())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     for (const auto& child : children_) child->CollectInChildren(out, includeInactive);
   }
   void RecomputeActive(bool parentActive);
   void SetSceneRecursive(Scene* scene);
 
+  // Small fields first: they fill the tail of Object (a level holds 200,000 objects).
+  uint8_t layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyQueued_ = false;
   Name name_;
   Name tag_;
   Transform transform_;
@@ -240,10 +245,6 @@ class SceneObject final : public Object {
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<TransformListener*> listeners_;
-  uint8_t layer_ = 0;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool destroyQueued_ = false;
 };
 
 template <class T>

@@ -140,6 +140,33 @@ TEST_F(Objects, LookUpsUpTheTreeFindTheNearestAndSkipInactiveObjects) {
   EXPECT_EQ(leaf->GetComponentInParent<Recorder>()->label_, "root");
 }
 
+// The first question for a type lists what exists; later components join that list as
+// they are made (added, instantiated, built with a new scene) and keep creation order.
+TEST_F(Objects, FindAllActiveSeesComponentsMadeAfterItsFirstQuestion) {
+  SceneObject* first = nullptr;
+  Load("Level", [&](Scene& s) {
+    first = &s.CreateObject("One");
+    first->AddComponent<Recorder>(nullptr, "1");
+  });
+  ASSERT_EQ(runtime_.FindAllActive<Recorder>().size(), 1u);
+  SceneObject tmpl("Template");
+  tmpl.AddComponent<Recorder>(nullptr, "copy");
+  runtime_.Instantiate(tmpl);
+  runtime_.ActiveScene()->CreateObject("Two").AddComponent<Recorder>(nullptr, "2");
+  first->AddComponent<Recorder>(nullptr, "1b");
+  std::vector<std::string> labels;
+  for (Recorder* r : runtime_.FindAllActive<Recorder>()) labels.push_back(r->label_);
+  EXPECT_THAT(labels, ElementsAre("1", "copy", "2", "1b"));
+  EXPECT_EQ(runtime_.FindAllActive<Component>().size(), 4u) << "a base type asked first also lists later ones";
+
+  runtime_.Catalog().Add("Next", [](Scene& s) { s.CreateObject("Three").AddComponent<Recorder>(nullptr, "3"); });
+  runtime_.LoadScene("Next");
+  Frame();
+  labels.clear();
+  for (Recorder* r : runtime_.FindAllActive<Recorder>()) labels.push_back(r->label_);
+  EXPECT_THAT(labels, ElementsAre("3")) << "a replaced scene's components are gone";
+}
+
 TEST_F(Objects, KeptObjectSurvivesSceneLoadsAndOthersDoNot) {
   runtime_.Catalog().Add("Other", [](Scene& s) { s.CreateObject("OtherRoot"); });
   Journal& j = journal_;
