@@ -5,10 +5,16 @@
 //   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
 //   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
 //   shearball-author clear|strip|snap     the hair tool's other operations
+//   shearball-author examples             write the progress bar example scenes the build list names
 //   shearball-author check                load every scene of the build list
+//   shearball-author example-spawner      write the object pooler's example scene
+//   shearball-author format [FILE...]     rewrite content files canonically (author_format.cpp)
+//   shearball-author register SCENE       list a scene in the build list and the levels queue
 
+#include "app/author_commands.h"
 #include "app/level_builder.h"
 #include "core/constants.h"
+#include "economy/coin_animator.h"
 #include "gameplay/hair/hair_unit.h"
 #include "gameplay/hair/placement.h"
 #include "gameplay/match/match_builder.h"
@@ -21,6 +27,9 @@
 #include "platform/serialization/content_error.h"
 #include "platform/serialization/content_library.h"
 #include "platform/serialization/scene_file.h"
+#include "pooling/examples/spawner_scene.h"
+#include "pooling/object_pooler.h"
+#include "progress_bars/examples/example_scenes.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -128,6 +137,7 @@ int WriteTemplates(const Common& c, bool force) {
   // The bake gives freshly generated units their authoring snap and takes it off again.
   files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius);
   files["templates/score_row.json"] = GameCore::MakeScoreRowTemplate();
+  files[Templates::UI::kCoinTemplatePath] = Templates::UI::MakeCoinTemplate("images/currency/coin.png");
   for (auto& [path, root] : files) {
     if (!force && fs::exists(c.content / path)) {
       std::cout << path << " exists (use --force to replace it)\n";
@@ -137,6 +147,62 @@ int WriteTemplates(const Common& c, bool force) {
     platform::WriteContentFile(library, path, hair ? BakedHairTemplate(*rt, *root) : platform::SaveTemplate(library, *root));
     std::cout << "wrote " << path << "\n";
   }
+  // The coin flight's pool: registered under its template's name, "CoinUI".
+  if (force || !fs::exists(c.content / Templates::UI::kCoinPoolPath)) {
+    ObjectPooling::Pool coins;
+    coins.templateObject = const_cast<platform::SceneObject*>(&library.Template(Templates::UI::kCoinTemplatePath));
+    platform::WriteContentFile(library, Templates::UI::kCoinPoolPath, platform::SaveDataAsset(library, coins));
+    std::cout << "wrote " << Templates::UI::kCoinPoolPath << "\n";
+  }
+  return 0;
+}
+
+// ---- example-spawner -------------------------------------------------------------------
+
+int WriteSpawnerExample(const Common& c, bool force) {
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const std::string scenePath = std::string("scenes/") + ObjectPooling::kSpawnerExampleScene + ".json";
+  if (!force && fs::exists(c.content / scenePath)) {
+    std::cerr << scenePath << " exists (use --force to replace it)\n";
+    return 1;
+  }
+  const auto shapes = ObjectPooling::MakeSpawnerTemplates();
+  std::vector<std::string> shapePaths;
+  for (const auto& [path, root] : shapes) {
+    platform::WriteContentFile(library, path, platform::SaveTemplate(library, *root));
+    shapePaths.push_back(path);
+    std::cout << "wrote " << path << "\n";
+  }
+  // Pools "1", "2", "3" over the shapes (by their own tags, not the templates' names); each
+  // takes its objects back two seconds after the spawn. The group draws cubes and capsules.
+  const std::pair<const char*, const char*> pools[] = {
+      {"data/pools/examples/pool_1.json", "templates/examples/spawner_red_cube.json"},
+      {"data/pools/examples/pool_2.json", "templates/examples/spawner_yellow_ball.json"},
+      {"data/pools/examples/pool_3.json", "templates/examples/spawner_blue_capsule.json"},
+  };
+  int tag = 1;
+  for (const auto& [assetPath, templatePath] : pools) {
+    ObjectPooling::Pool pool;
+    pool.templateObject = const_cast<platform::SceneObject*>(&library.Template(templatePath));
+    pool.nameAsTag = false;
+    pool.poolTag = std::to_string(tag++);
+    pool.autoReturn = true;
+    pool.autoReturnDelay = 2.0f;
+    platform::WriteContentFile(library, assetPath, platform::SaveDataAsset(library, pool));
+    std::cout << "wrote " << assetPath << "\n";
+  }
+  ObjectPooling::PoolGroup cubes;
+  cubes.groupTag = "cubes";
+  cubes.poolsInGroup.push_back({2, platform::AssetRef<ObjectPooling::Pool>(library.Asset<ObjectPooling::Pool>(pools[0].first))});
+  cubes.poolsInGroup.push_back({1, platform::AssetRef<ObjectPooling::Pool>(library.Asset<ObjectPooling::Pool>(pools[2].first))});
+  platform::WriteContentFile(library, "data/pools/examples/cubes.json", platform::SaveDataAsset(library, cubes));
+  std::cout << "wrote data/pools/examples/cubes.json\n";
+
+  rt->Catalog().Add(ObjectPooling::kSpawnerExampleScene, ObjectPooling::BuildSpawnerExample);
+  platform::Scene& scene = rt->LoadSceneNow(ObjectPooling::kSpawnerExampleScene);
+  platform::WriteContentFile(library, scenePath, platform::SaveScene(scene));
+  std::cout << "wrote " << scenePath << " (list it in the build list)\n";
   return 0;
 }
 
@@ -254,7 +320,7 @@ GameCore::MatchConfig ConfigFor(const LevelOptions& o) {
   return c;
 }
 
-int NewLevel(const Common& c, const LevelOptions& o) {
+int NewLevel(const Common& c, const LevelOptions& o, const shearball::author::RegisterOptions& registration) {
   auto rt = AuthoringRuntime(c);
   auto& library = platform::ContentLibrary::Of(*rt);
   const std::string path = "scenes/" + o.name + ".json";
@@ -262,6 +328,9 @@ int NewLevel(const Common& c, const LevelOptions& o) {
     std::cerr << path << " exists (use --force to replace it)\n";
     return 1;
   }
+  // Worked out first: a registration that cannot be done leaves nothing written.
+  std::optional<shearball::author::Registration> plan;
+  if (registration.enabled) plan = shearball::author::PlanRegistration(c.content, o.name, path, registration, false);
   GameCore::MatchConfig config = ConfigFor(o);
   GameCore::MatchTemplates templates;
   templates.hair = &library.Template(o.hairTemplate);
@@ -285,21 +354,36 @@ int NewLevel(const Common& c, const LevelOptions& o) {
     if (skyBottom) camera->backgroundBottom = *skyBottom;
     shearball::BuildLevelFlow(s, match, shearball::LevelFlowConfig{});
   });
-  platform::Scene& scene = rt->LoadSceneNow(o.name);
+  // A first level makes the queue it names; a scene that cannot be built is not saved.
+  const bool madeQueue = plan && shearball::author::WriteQueueIfMissing(c.content, *plan, registration);
+  platform::Scene* built = nullptr;
+  try {
+    built = &shearball::author::BuildSceneOrThrow(*rt, o.name);
+  } catch (...) {
+    if (madeQueue) shearball::author::RemoveQueue(c.content, registration);
+    throw;
+  }
+  platform::Scene& scene = *built;
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
-  std::cout << fmt::format("wrote {} ({} surface, {} rivals; hair not baked yet: run `bake --scene {}`)\n", path,
-                           o.shape, o.rivals, o.name);
+  std::cout << fmt::format("wrote {} ({} surface, {} {}; hair not baked yet: run `bake --scene {}`)\n", path,
+                           o.shape, o.rivals, o.rivals == 1 ? "rival" : "rivals", o.name);
+  if (plan) shearball::author::WriteRegistration(c.content, *plan, registration, std::cout);
   return 0;
 }
 
-int NewPreloader(const Common& c) {
+int NewPreloader(const Common& c, shearball::author::RegisterOptions registration) {
+  const std::string path = "scenes/Preloader.json";
+  std::optional<shearball::author::Registration> plan;
+  registration.first = registration.noQueue = true;
+  if (registration.enabled) plan = shearball::author::PlanRegistration(c.content, "Preloader", path, registration, false);
+
   auto rt = AuthoringRuntime(c);
   auto& library = platform::ContentLibrary::Of(*rt);
   rt->Catalog().Add("Preloader", [](platform::Scene& s) { shearball::BuildPreloader(s, shearball::LevelFlowConfig{}); });
-  platform::Scene& scene = rt->LoadSceneNow("Preloader");
-  const std::string path = "scenes/Preloader.json";
+  platform::Scene& scene = shearball::author::BuildSceneOrThrow(*rt, "Preloader");
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
-  std::cout << "wrote " << path << " (list it first in the build list)\n";
+  std::cout << "wrote " << path << (plan ? "\n" : " (list it first in the build list, or use --register)\n");
+  if (plan) shearball::author::WriteRegistration(c.content, *plan, registration, std::cout);
   return 0;
 }
 
@@ -429,7 +513,7 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
     }
     steps.Begin("clearing the players' start spots");
     const size_t removed = ClearStartSpots(scene, generator);
-    std::cout << fmt::format(" ({} units under blades)", removed);
+    std::cout << fmt::format(" ({} {} under blades)", removed, removed == 1 ? "unit" : "units");
   }
   if (op == "strip") {
     steps.Begin("removing the placement components");
@@ -439,6 +523,50 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
   steps.End();
   std::cout << fmt::format("{}: {} hair units\n", path, CountChildren(generator.GetSceneObject()));
+  return 0;
+}
+
+// ---- examples -------------------------------------------------------------------------
+
+// The example scenes' buttons carry build indices, so the build list must name them first;
+// their files may not exist yet.
+int WriteExamples(const Common& c) {
+  namespace ex = ProgressBars::Examples;
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const auto entries =
+      platform::ReadBuildList(library, platform::kBuildListFile, platform::BuildListFiles::MayBeMissing);
+  auto entryOf = [&](std::string_view name) -> const platform::BuildListEntry& {
+    for (const auto& e : entries)
+      if (e.name == name) return e;
+    throw std::invalid_argument(fmt::format(
+        "{}: the build list names no scene '{}'; list the example scenes in one block after the levels "
+        "(scripts/make-levels.sh writes it)",
+        platform::kBuildListFile, name));
+  };
+  const ex::BuildIndexOf indexOf = [&](std::string_view name) {
+    return static_cast<int32_t>(&entryOf(name) - entries.data());
+  };
+  for (std::string_view name : ex::kExampleScenes) entryOf(name);  // every check before the first write
+
+  const std::string point(ex::kStagePointTemplate);
+  platform::WriteContentFile(library, point, platform::SaveTemplate(library, *ex::MakeStagePointTemplate()));
+  std::cout << "wrote " << point << "\n";
+  const platform::SceneObject& stagePoint = library.Template(point);
+  struct File {
+    std::string_view scene;
+    std::string path, text;
+  };
+  std::vector<File> files;
+  for (std::string_view name : ex::kExampleScenes) {
+    rt->Catalog().Add(std::string(name),
+                      [&, name](platform::Scene& s) { ex::BuildExampleScene(s, name, indexOf, stagePoint); });
+    files.push_back({name, entryOf(name).file, platform::SaveScene(rt->LoadSceneNow(name))});
+  }
+  for (const File& f : files) {
+    platform::WriteContentFile(library, f.path, f.text);
+    std::cout << fmt::format("wrote {} (build index {})\n", f.path, indexOf(f.scene));
+  }
   return 0;
 }
 
@@ -473,7 +601,7 @@ int main(int argc, char** argv) {
   CLI::App app{"shearball-author: the level authoring tools of Shearball, on the scene files under the content folder."};
   Common common;
   app.add_option("--content", common.content, "Content folder (a level designer's working copy)")->capture_default_str();
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);  // a missing or mistyped command is named below
 
   bool force = false;
   auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row)");
@@ -499,6 +627,8 @@ int main(int argc, char** argv) {
   newLevel->add_option("--sky-top", level.skyTop, "Colour of the sky above, \"#rrggbb\"");
   newLevel->add_option("--sky-bottom", level.skyBottom, "Colour of the sky at the horizon, \"#rrggbb\"");
   newLevel->add_flag("--force", level.force, "Replace an existing file");
+  shearball::author::RegisterOptions levelRegistration, preloaderRegistration;
+  shearball::author::AddRegisterOptions(*newLevel, levelRegistration, /*withFlag=*/true);
 
   CoatOptions coat;
   auto* hairTemplate = app.add_subcommand(
@@ -518,6 +648,7 @@ int main(int argc, char** argv) {
 
   auto* preloader =
       app.add_subcommand("preloader", "Write the first scene: the level sequence's preloader and the publisher services");
+  preloader->add_flag("--register", preloaderRegistration.enabled, "Also list it first in the build list");
   HairOptions hair;
   auto addHair = [&](CLI::App* sub) {
     sub->add_option("--scene", hair.scene, "Scene name in the build list, or a path ending in .json")->required();
@@ -536,20 +667,33 @@ int main(int argc, char** argv) {
   auto* snap = app.add_subcommand("snap", "Run the authoring-mode snap of the units and save");
   addHair(snap);
   snap->add_option("--frames", hair.frames, "Authoring frames to run")->capture_default_str();
+  auto* examples = app.add_subcommand(
+      "examples", "Write the progress bar example scenes and their stage point template (the build list names them)");
   auto* check = app.add_subcommand("check", "Load every scene of the build list and report problems");
+  auto* spawner = app.add_subcommand("example-spawner",
+                                     "Write the object pooler's example: its templates, pools, group and scene");
+  spawner->add_flag("--force", force, "Replace existing files");
+  const auto format = shearball::author::AddFormatCommand(app);
+  const auto registerScene = shearball::author::AddRegisterCommand(app);
+  app.allow_extras();  // after the commands, which keep refusing extras of their own
 
   CLI11_PARSE(app, argc, argv);
+  if (const int problem = shearball::author::CommandLineProblem(app, std::cerr)) return problem;
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
   try {
     if (templates->parsed()) return WriteTemplates(common, force);
     if (hairTemplate->parsed()) return WriteCoat(common, coat);
-    if (newLevel->parsed()) return NewLevel(common, level);
-    if (preloader->parsed()) return NewPreloader(common);
+    if (newLevel->parsed()) return NewLevel(common, level, levelRegistration);
+    if (preloader->parsed()) return NewPreloader(common, preloaderRegistration);
     if (bake->parsed()) return HairOperation(common, "bake", hair);
     if (clear->parsed()) return HairOperation(common, "clear", hair);
     if (strip->parsed()) return HairOperation(common, "strip", hair);
     if (snap->parsed()) return HairOperation(common, "snap", hair);
+    if (examples->parsed()) return WriteExamples(common);
     if (check->parsed()) return Check(common);
+    if (spawner->parsed()) return WriteSpawnerExample(common, force);
+    if (format->command->parsed()) return format->Run(common.content, std::cout, std::cerr);
+    if (registerScene->command->parsed()) return registerScene->Run(common.content, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "\nshearball-author: " << e.what() << "\n";
     return 1;

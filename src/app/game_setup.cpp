@@ -1,5 +1,8 @@
 #include "app/game_setup.h"
 
+#include "ads/ads_demo.h"
+#include "app/stored_progress.h"
+
 #include "gameplay/match/game_manager.h"
 #include "platform/serialization/build_list.h"
 #include "platform/serialization/content_library.h"
@@ -12,15 +15,18 @@
 
 namespace shearball {
 
-GameSetup::GameSetup(const Options& options, bool virtualClocks) : options_(options) {
+GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings) : options_(options) {
   platform::RuntimeOptions ro;
   ro.seed = options.seed;
-  ro.dataFolder = options.dataDir ? *options.dataDir : platform::Settings::DefaultFolder();
+  // One scene or a sandbox plays on its own, in memory: the player's progress stays as it is.
+  if (!inMemorySettings && !PlaysOnItsOwn(options))
+    ro.dataFolder = options.dataDir ? *options.dataDir : platform::Settings::DefaultFolder();
   if (virtualClocks) {
     wall_ = std::make_unique<platform::ManualWallClock>();
     ro.wallClock = wall_.get();
   }
   runtime_ = std::make_unique<platform::Runtime>(ro);
+  InstallAds(*runtime_, options.ads, options.seed, /*headless=*/virtualClocks);
   platform::ContentLibrary::Of(*runtime_).SetRoot(options.content);
   if (!options.hair) platform::RegisterBuildList(*runtime_);
 }
@@ -47,6 +53,9 @@ bool GameSetup::LoadFirstScene(std::ostream& out) {
     return false;
   }
   firstScene_ = options_.scene ? *options_.scene : entries.front().name;
+  // Not in the build list: the ads demo scene exists only when asked for by name.
+  if (firstScene_ == Templates::Ads::kAdsDemoScene && !rt.Catalog().Find(firstScene_))
+    rt.Catalog().Add(firstScene_, Templates::Ads::BuildAdsDemoScene);
   if (!rt.Catalog().Find(firstScene_)) {
     std::string known;
     for (const auto& e : entries) known += (known.empty() ? "" : ", ") + e.name;
@@ -54,6 +63,7 @@ bool GameSetup::LoadFirstScene(std::ostream& out) {
     return false;
   }
   rt.LoadSceneNow(firstScene_);
+  if (PlaysOnItsOwn(options_)) PlaceSceneInItsQueue(rt, out);
   return true;
 }
 

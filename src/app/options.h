@@ -1,6 +1,8 @@
 #pragma once
 // Command-line options of the game.
 
+#include "app/ads_options.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -18,6 +20,8 @@ struct Options {
   int frames = 0;  ///< 0: play until the result
   /// Headless: play this many levels through the level flow, from the preloader.
   std::optional<int> levels;
+  /// Headless `--levels`: play the levels as independent seeded runs on this many threads.
+  std::optional<int> jobs;
   /// Headless: press restart instead of next after a lost level.
   bool restartOnLoss = false;
   /// Headless: every match clock runs this many seconds instead of its level's length.
@@ -30,8 +34,10 @@ struct Options {
   bool quiet = false;
   /// Window only: save the frame after `frames` frames as PNG.
   std::optional<std::filesystem::path> screenshot;
-  /// Window only: timed pointer and key events to replay.
+  /// Timed pointer and key events to replay (window, and headless `--scene` runs).
   std::optional<std::filesystem::path> script;
+  /// The ads network and its knobs.
+  AdsChoice ads;
 };
 
 }  // namespace shearball

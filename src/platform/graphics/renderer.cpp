@@ -38,7 +38,7 @@ MeshRenderer::~MeshRenderer() {
 }
 
 void MeshRenderer::SetMaterials(std::vector<Material> materials) {
-  materials_ = std::move(materials);
+  materials_ = std::make_shared<const std::vector<Material>>(std::move(materials));
   if (renderSlot_.registry) renderSlot_.registry->MaterialsChanged(*this);
 }
 
@@ -55,14 +55,23 @@ void MeshRenderer::OnTransformChanged() {
   if (renderSlot_.registry && !renderSlot_.queued) renderSlot_.registry->MarkChanged(*this);
 }
 
+const std::shared_ptr<const std::vector<Material>>& MeshRenderer::DefaultMaterials() {
+  static const std::shared_ptr<const std::vector<Material>> materials =
+      std::make_shared<const std::vector<Material>>(std::vector<Material>{Material{}});
+  return materials;
+}
+
 const Material& MeshRenderer::MainMaterial() const {
   static const Material fallback;
-  return materials_.empty() ? fallback : materials_.front();
+  return materials_->empty() ? fallback : materials_->front();
 }
 
 void MeshRenderer::VisitFields(FieldVisitor& v) {
   v.Field("mesh", mesh);
-  VisitList(v, "materials", materials_);
+  // Visited through a copy: a visitor that changes the list gives this renderer its own.
+  std::vector<Material> list = *materials_;
+  VisitList(v, "materials", list);
+  if (list != *materials_) materials_ = std::make_shared<const std::vector<Material>>(std::move(list));
   v.Field("castShadows", castShadows);
 }
 
@@ -82,12 +91,12 @@ bool ParticleSystem::IsPlaying() const {
 }
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {
-  v.Field("burstCount", burstCount);
-  v.Field("lifetime", lifetime);
-  v.Field("speed", speed);
-  v.Field("size", size);
-  v.Field("spreadDegrees", spreadDegrees);
-  v.Field("gravity", gravity);
+  v.Field("burstCount", burstCount, Range{0, 1000});
+  v.Field("lifetime", lifetime, Range{0.0f, 60.0f});
+  v.Field("speed", speed, Range{0.0f, 1000.0f});
+  v.Field("size", size, Range{0.0f, 100.0f});
+  v.Field("spreadDegrees", spreadDegrees, Range{0.0f, 180.0f});
+  v.Field("gravity", gravity, Range{0.0f, 1000.0f});
   v.Field("color", color);
 }
 

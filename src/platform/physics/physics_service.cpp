@@ -47,17 +47,17 @@ void Collider::OnTransformChanged() {
 void Collider::VisitFields(FieldVisitor& v) {
   v.Field("isTrigger", isTrigger);
   v.Field("moving", moving);
-  v.Field("center", center);
+  v.Field("center", center, Range{-1.0e6f, 1.0e6f});
 }
 
 void SphereCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v.Field("radius", radius);
+  v.Field("radius", radius, Range{0.0f, 10000.0f});
 }
 
 void BoxCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v.Field("size", size);
+  v.Field("size", size, Range{0.0f, 10000.0f});
 }
 
 physics::Shape CapsuleCollider::MakeShape() const {
@@ -67,9 +67,9 @@ physics::Shape CapsuleCollider::MakeShape() const {
 
 void CapsuleCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v.Field("radius", radius);
-  v.Field("height", height);
-  v.Field("direction", direction);
+  v.Field("radius", radius, Range{0.0f, 10000.0f});
+  v.Field("height", height, Range{0.0f, 10000.0f});
+  v.Field("direction", direction, Range{0, 2});
 }
 
 void MeshCollider::VisitFields(FieldVisitor& v) {
@@ -113,7 +113,7 @@ void PhysicsService::Register(Collider& c) {
   if (!scene) return;
   physics::BodyDesc desc;
   desc.shape = c.MakeShape();
-  if (auto* mc = dynamic_cast<MeshCollider*>(&c)) {
+  if (auto* mc = ComponentAs<MeshCollider>(&c)) {
     std::shared_ptr<const Mesh> mesh;
     std::string name = mc->mesh;
     if (!name.empty()) {
@@ -158,7 +158,7 @@ void PhysicsService::MarkMoved(Collider& c) {
 
 void PhysicsService::SyncMoved() {
   if (moved_.empty()) return;
-  const uint64_t step = runtime_->Time().physicsStepCount;
+  const auto step = static_cast<uint32_t>(runtime_->Time().physicsStepCount);
   for (const Ref<Collider>& ref : moved_) {
     Collider* c = ref.Get();
     if (!c || !c->dirty_ || c->body_.IsNull()) continue;
@@ -218,7 +218,7 @@ void PhysicsService::SceneUnloading(Runtime&, Scene& scene) {
   // The scene's colliders are about to go: drop their bodies with the world.
   scene.ForEachObject([&](SceneObject& o) {
     for (size_t i = 0; i < o.ComponentCount(); ++i)
-      if (auto* c = dynamic_cast<Collider*>(&o.ComponentAt(i))) {
+      if (auto* c = ComponentAs<Collider>(&o.ComponentAt(i))) {
         if (!c->body_.IsNull()) o.RemoveTransformListener(*c);
         c->body_ = {};
       }

@@ -85,7 +85,6 @@ std::string DottedTypeName(const std::type_info& type) {
 
 namespace {
 // Indexed without a lock: entries are written once, before their index is handed out.
-constexpr size_t kMaxComponentTypes = 4096;
 const ComponentType* gTypesByIndex[kMaxComponentTypes] = {};
 
 struct TypeRegistry {
@@ -122,6 +121,12 @@ const ComponentType& RegisterComponentType(const std::type_info& type, Component
 namespace detail {
 const ComponentType& ComponentTypeAt(uint16_t index) { return *gTypesByIndex[index]; }
 }  // namespace detail
+
+std::vector<const ComponentType*> RegisteredComponentTypes() {
+  TypeRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  return std::vector<const ComponentType*>(gTypesByIndex + 1, gTypesByIndex + r.next);
+}
 
 const ComponentType* FindComponentType(std::string_view name) {
   TypeRegistry& r = Registry();

@@ -9,7 +9,7 @@ namespace platform {
 
 using namespace content_internal;
 
-std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_view path) {
+std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_view path, BuildListFiles files) {
   const std::string file = ContentLibrary::NormalizePath(path);
   const std::string text = ReadContentFile(library, file);
   const Json root = ParseJson(text, file);
@@ -32,7 +32,8 @@ std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_v
     if (scene == e.end() || !scene->is_string()) at.Fail("\"file\" must be the path of the scene file");
     BuildListEntry entry{name->get<std::string>(), {}};
     if (!names.insert(entry.name).second) at.Fail("the scene name " + Quoted(entry.name) + " is listed twice");
-    const std::string problem = PathProblem(library, scene->get_ref<const std::string&>(), entry.file);
+    std::string problem = PathProblem(library, scene->get_ref<const std::string&>(), entry.file);
+    if (files == BuildListFiles::MayBeMissing && problem == kFileNotFound) problem.clear();
     if (!problem.empty()) at.Fail("scene file " + scene->dump() + ": " + problem);
     out.push_back(std::move(entry));
   }
@@ -43,6 +44,29 @@ std::vector<BuildListEntry> RegisterBuildList(Runtime& runtime, std::string_view
   std::vector<BuildListEntry> entries = ReadBuildList(ContentLibrary::Of(runtime), path);
   for (const BuildListEntry& e : entries) runtime.Catalog().Set(e.name, SceneFileBuilder(e.file));
   return entries;
+}
+
+std::string SaveBuildList(const std::vector<BuildListEntry>& entries, std::string_view path) {
+  const Location here{std::string(path)};
+  Node root = Node::Object();
+  root.Add("format", Node::String("shearball-build-list"));
+  root.Add("version", Node::Int(1));
+  Node& scenes = root.Add("scenes", Node::Array());
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const BuildListEntry& e = entries[i];
+    const Location at = here.With("scenes[" + std::to_string(i) + "]");
+    if (e.name.empty()) at.Fail("a scene name may not be empty");
+    if (!names.insert(e.name).second) at.Fail("the scene name " + Quoted(e.name) + " is listed twice");
+    Node& entry = scenes.Push(Node::Object(/*compactObject=*/true));
+    entry.Add("name", Node::String(e.name));
+    entry.Add("file", Node::String(e.file));
+  }
+  try {
+    return WriteJson(root);
+  } catch (const std::invalid_argument&) {
+    here.Fail("a scene name or file is not UTF-8 text; it cannot be saved");
+  }
 }
 
 }  // namespace platform
