@@ -19,7 +19,8 @@
 //                   against standing (runningCost = running / standing frame time); and
 //                   where the running frame's time goes: game tick (everything but
 //                   drawing), renderer CPU before submissions, the whole renderer call,
-//                   the UI painter, and the wait for the GPU; uploads and particles. The
+//                   the UI painter, and the wait for the GPU; uploads and particles; the
+//                   longest frame of each (a hitch would show there). The
 //                   same comparison in the process's CPU time (runningCpuCost), which other
 //                   processes on the machine disturb far less than the wall time.
 //
@@ -263,6 +264,13 @@ void Frames(benchmark::State& state, const std::string& level) {
   state.counters["cpuMs"] = playCpu;
   state.counters["stillCpuMs"] = stillCpu;
   state.counters["runningCpuCost"] = stillCpu > 0 ? playCpu / stillCpu : 0.0;
+  const auto worst = [](const std::vector<FrameSample>& v) {
+    double w = 0;
+    for (const FrameSample& f : v) w = std::max(w, f.total);
+    return w;
+  };
+  state.counters["worstMs"] = worst(play);
+  state.counters["stillWorstMs"] = worst(still);
   state.counters["tickMs"] = median(play, &FrameSample::tick);
   state.counters["stillTickMs"] = median(still, &FrameSample::tick);
   state.counters["prepareMs"] = median(play, &FrameSample::prepare);
