@@ -35,6 +35,7 @@
 #include "frontend/window.h"
 #include "gameplay/hair/placement.h"
 #include "gameplay/match/match_builder.h"
+#include "level_flow/levels_queue.h"
 #include "platform/graphics/default_meshes.h"
 #include "platform/graphics/mesh_library.h"
 #include "platform/log/log.h"
@@ -318,12 +319,14 @@ void Still(benchmark::State& state, const std::string& level) {
   state.counters["triangles"] = static_cast<double>(standing.stats.triangles);
 }
 
+// The game's levels, in playing order (the levels queue; examples are not levels).
 std::vector<std::string> Levels() {
   platform::Runtime rt;
-  platform::ContentLibrary::Of(rt).SetRoot(contentRoot);
+  platform::ContentLibrary& library = platform::ContentLibrary::Of(rt);
+  library.SetRoot(contentRoot);
   std::vector<std::string> names;
-  for (const auto& e : platform::ReadBuildList(platform::ContentLibrary::Of(rt)))
-    if (e.name != "Preloader") names.push_back(e.name);
+  for (const auto& level : library.Asset<Templates::LevelManagement::LevelsQueue>("data/levels_queue.json")->levels)
+    names.push_back(level.sceneName);
   return names;
 }
 

@@ -52,16 +52,17 @@ std::optional<std::array<int, 4>> StableRotation(const Quaternion& q) {
   return std::nullopt;
 }
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kAlphabet[65] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-int Sextet(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
+// Sextet of each character; -1 for characters outside the alphabet.
+constexpr std::array<int8_t, 256> kSextets = [] {
+  std::array<int8_t, 256> t{};
+  t.fill(-1);
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int8_t>(i);
+  return t;
+}();
+
+int Sextet(char c) { return kSextets[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
@@ -123,30 +124,48 @@ bool Base64Decode(std::string_view text, std::vector<uint8_t>& out, size_t& badA
     badAt = text.size();
     return false;
   }
-  for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    int s[4];
-    int padding = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + static_cast<size_t>(k)];
-      // Padding only in the last two places of the last group, and nothing after it.
-      if (c == '=' && last && k >= 2 && (k == 3 || text[i + 3] == '=')) {
-        s[k] = 0;
-        ++padding;
-        continue;
-      }
-      s[k] = Sextet(c);
-      if (s[k] < 0 || padding > 0) {
-        badAt = i + static_cast<size_t>(k);
-        return false;
-      }
+  const size_t start = out.size();
+  out.resize(start + text.size() / 4 * 3);
+  uint8_t* to = out.data() + start;
+  // Every group but the last has no padding.
+  const size_t whole = text.empty() ? 0 : text.size() - 4;
+  for (size_t i = 0; i < whole; i += 4) {
+    const int a = Sextet(text[i]), b = Sextet(text[i + 1]), c = Sextet(text[i + 2]), d = Sextet(text[i + 3]);
+    if ((a | b | c | d) < 0) {
+      badAt = i + static_cast<size_t>(a < 0 ? 0 : b < 0 ? 1 : c < 0 ? 2 : 3);
+      out.resize(start);
+      return false;
     }
-    const uint32_t v = (static_cast<uint32_t>(s[0]) << 18) | (static_cast<uint32_t>(s[1]) << 12) |
-                       (static_cast<uint32_t>(s[2]) << 6) | static_cast<uint32_t>(s[3]);
-    out.push_back(static_cast<uint8_t>(v >> 16));
-    if (padding < 2) out.push_back(static_cast<uint8_t>((v >> 8) & 0xff));
-    if (padding < 1) out.push_back(static_cast<uint8_t>(v & 0xff));
+    const auto v = static_cast<uint32_t>((a << 18) | (b << 12) | (c << 6) | d);
+    *to++ = static_cast<uint8_t>(v >> 16);
+    *to++ = static_cast<uint8_t>((v >> 8) & 0xff);
+    *to++ = static_cast<uint8_t>(v & 0xff);
   }
+  if (text.empty()) return true;
+  // The last group: '=' in its last two places only, and nothing after it.
+  const size_t i = whole;
+  int s[4];
+  int padding = 0;
+  for (int k = 0; k < 4; ++k) {
+    const char c = text[i + static_cast<size_t>(k)];
+    if (c == '=' && k >= 2 && (k == 3 || text[i + 3] == '=')) {
+      s[k] = 0;
+      ++padding;
+      continue;
+    }
+    s[k] = Sextet(c);
+    if (s[k] < 0 || padding > 0) {
+      badAt = i + static_cast<size_t>(k);
+      out.resize(start);
+      return false;
+    }
+  }
+  const uint32_t v = (static_cast<uint32_t>(s[0]) << 18) | (static_cast<uint32_t>(s[1]) << 12) |
+                     (static_cast<uint32_t>(s[2]) << 6) | static_cast<uint32_t>(s[3]);
+  *to++ = static_cast<uint8_t>(v >> 16);
+  *to++ = static_cast<uint8_t>((v >> 8) & 0xff);
+  *to++ = static_cast<uint8_t>(v & 0xff);
+  out.resize(out.size() - static_cast<size_t>(padding));
   return true;
 }
 
