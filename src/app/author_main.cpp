@@ -214,6 +214,7 @@ struct CoatOptions {
   float width = 1.0f;
   float length = 1.0f;
   int clippings = 6;
+  std::string mesh = "strand";
   bool force = false;
 };
 
@@ -237,6 +238,7 @@ int WriteCoat(const Common& c, const CoatOptions& o) {
   unit->GetTransform().SetLocalScale({o.width, o.length, o.width});
   unit->GetComponent<platform::SphereCollider>()->radius = config.hairRadius / std::max(o.width, o.length);
   auto* renderer = unit->GetComponent<platform::MeshRenderer>();
+  renderer->mesh = o.mesh;
   platform::Material material = renderer->MainMaterial();
   material.color = color;
   renderer->SetMaterials({material});
@@ -643,6 +645,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   hairTemplate->add_option("--clippings", coat.clippings, "Clippings a cut throws")
       ->check(CLI::Range(0, 64))
+      ->capture_default_str();
+  hairTemplate->add_option("--mesh", coat.mesh, "The strand shape: strand (one) or tuft (two side by side)")
+      ->check(CLI::IsMember({"strand", "tuft"}))
       ->capture_default_str();
   hairTemplate->add_flag("--force", coat.force, "Replace an existing file");
 

@@ -112,7 +112,8 @@ void main() {
 // axis and packed RGBA8 colour; its lean (where the tip bends to, in strand lengths) and
 // how much the bend shortens it. The renderer computes the lean and the colour variation
 // once per strand when it uploads it, so a vertex only places and lights itself. Corner
-// c of the strand shape is uShape[c] (x across, y along, z depth, w height 0..1).
+// c of the strand shape is uShape[c] (x across, y along, z where a strand of a tuft stands
+// beside the unit's root, w height 0..1).
 //
 // A strand is a ribbon turned to face the camera around its own direction, tapered by the
 // shape, leaving the skin at an angle and curving towards its lean (with a little sway),
@@ -162,7 +163,20 @@ void main() {
   // Strands leave the skin at an angle and curve further towards their lean: the centre
   // line is root + axis·y·(1 − k·h) + lean·(h + h²)/2, k shortening it as it bends.
   float sway = 1.0 + 0.07 * sin(uTime * 1.7 + dot(root, vec3(3.1, 2.7, 1.9)));
-  vec3 lean = c.xyz * (len * uShapeHeight * sway);
+  vec3 leanDirection = c.xyz;
+  float tone = 1.0;
+  // A tuft: the strands of one unit stand side by side across its lean (the shape's z,
+  // in the unit's width) and fan out a little.
+  if (s.z != 0.0) {
+    vec3 across = cross(up, c.xyz);
+    float acrossLength = length(across);
+    across = acrossLength > 1e-6 ? across / acrossLength : vec3(0.0);
+    root += across * (s.z * a.w);
+    float turn = s.z > 0.0 ? 0.3 : -0.3;
+    leanDirection = c.xyz * cos(turn) + cross(up, c.xyz) * sin(turn);
+    tone = s.z > 0.0 ? 1.07 : 0.93;
+  }
+  vec3 lean = leanDirection * (len * uShapeHeight * sway);
   vec3 tangent = normalize(b.xyz * (uShapeHeight * (1.0 - 2.0 * c.w * h)) + lean * (0.5 + h));
   vec3 side = cross(tangent, view);
   float sideLength = length(side);
@@ -197,7 +211,7 @@ void main() {
   float occlusion = mix(0.45, 1.0, h);
   vec3 lit = albedo * (kKey * diffuse + Ambient(up) * occlusion) + kKey * spec +
              uRimColor * (edge * edge * 0.3 * h);
-  vColor = sqrt(clamp(lit, 0.0, 1.0));
+  vColor = sqrt(clamp(lit * tone, 0.0, 1.0));
   vAcross = s.x == 0.0 ? 0.0 : sign(s.x);
 }
 )";

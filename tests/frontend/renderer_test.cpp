@@ -228,6 +228,26 @@ TEST_F(Drawing, CutStrandsDisappearAndComeBack) {
   EXPECT_EQ(stats_.drawCalls, 2) << "sky and one draw for every strand";
 }
 
+// A tuft is two strands of one unit, beside its root: twice the strands from the same units.
+TEST_F(Drawing, ATuftUnitDrawsTwoStrands) {
+  MakeCamera();
+  const auto draw = [&](const char* mesh) {
+    std::vector<platform::MeshRenderer*> units;
+    for (int i = 0; i < 5; ++i)
+      units.push_back(&MakeObject("Unit", mesh, "hair", Color{0.1f, 0.9f, 0.1f, 1.0f},
+                                  {-1.6f + 0.8f * static_cast<float>(i), -1.0f, 6.0f}, Vector3(3.0f)));
+    const Image image = Draw();
+    const RenderStats drawn = stats_;
+    EXPECT_EQ(drawn.instances, 5) << mesh << ": one unit, one instance";
+    EXPECT_GT(CountPixels(image, Greenish), 200) << mesh;
+    for (auto* u : units) u->GetSceneObject().SetActive(false);
+    return drawn.triangles;
+  };
+  const int64_t strands = draw("strand");
+  const int64_t tufts = draw("tuft");
+  EXPECT_EQ(tufts, 2 * strands);
+}
+
 // A coat of more strands than a row of the strand texture holds: cutting a block of them
 // (patched slot by slot, not sent again whole) empties exactly that part of the picture.
 TEST_F(Drawing, CutsInALargeCoatLeaveBareSkinWhereTheyAre) {

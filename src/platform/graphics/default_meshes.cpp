@@ -87,10 +87,23 @@ Mesh MakeStrandMesh() {
   return m;
 }
 
+Mesh MakeTuftMesh() {
+  // Two slimmer strands of the same kind, beside the root across the unit's lean (z).
+  const Mesh strand = MakeStrandMesh();
+  Mesh m;
+  for (const float beside : {-0.05f, 0.05f}) {
+    Mesh one = strand;
+    for (Vector3& p : one.positions) p = {p.x * 0.8f, p.y, beside};
+    Append(m, one, Vector3(0.0f));
+  }
+  return m;
+}
+
 void RegisterDefaultMeshes(MeshLibrary& library) {
   if (!library.Contains("player")) library.AddLazy("player", [] { return std::make_shared<const Mesh>(MakePlayerMesh()); });
   if (!library.Contains("blade")) library.AddLazy("blade", [] { return std::make_shared<const Mesh>(MakeBladeMesh()); });
   if (!library.Contains("strand")) library.AddLazy("strand", [] { return std::make_shared<const Mesh>(MakeStrandMesh()); });
+  if (!library.Contains("tuft")) library.AddLazy("tuft", [] { return std::make_shared<const Mesh>(MakeTuftMesh()); });
 }
 
 }  // namespace platform
