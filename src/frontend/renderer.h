@@ -54,7 +54,7 @@ struct RendererOptions {
   /// seconds): the runtime can only list components by walking all of them.
   float rescanSeconds = 1.0f;
   /// Particles drawn at most per frame; beyond it every burst shows fewer.
-  int maxParticles = 6000;
+  int maxParticles = 3000;
   /// Beyond the distance at which a strand is this many pixels long, a coat is drawn with
   /// fewer strands, widened to the same cover: the on-screen density of strands stays the
   /// same, and far coats cost no more triangles than near ones. 0 draws every strand.
