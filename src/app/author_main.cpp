@@ -120,12 +120,11 @@ platform::Color ParseHexColor(const std::string& option, const std::string& text
 // ring on every level, and it costs a ray cast per unit on a level's first frame.)
 std::string BakedHairTemplate(platform::Runtime& rt, const platform::SceneObject& unit) {
   platform::ContentLibrary& library = platform::ContentLibrary::Of(rt);
-  platform::Scene& scene = rt.CreateScene("Hair template");
+  rt.CreateScene("Hair template");  // the copy below is a root of it
   platform::SceneObject& copy = rt.Instantiate(unit);
   if (auto* snap = copy.GetComponent<GameCore::Hairs::HairPositioning>()) rt.DestroyImmediate(*snap);
   std::string text = platform::SaveTemplate(library, copy);
   rt.DestroyImmediate(copy);
-  (void)scene;
   return text;
 }
 
