@@ -133,7 +133,7 @@ int RunHeadless(const Options& options, std::ostream& out) {
   if (!setup.LoadFirstScene(out)) return 1;
   if (options.levels || (!options.scene && !options.hair)) {
     // The real flow: the first scene (the preloader) resumes the stored level.
-    const int code = PlayLevels(setup, options.levels.value_or(1), options.restartOnLoss, options.matchLength, out);
+    const int code = PlayLevels(setup, LevelRunOptions::From(options), out);
     if (options.printSettings) PrintSettings(runtime, out);
     return code;
   }

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <map>
 #include <iostream>
 
 namespace {
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
   app.add_option("--levels", o.levels, "Headless: play this many levels through the level flow, from the stored level")
       ->check(CLI::Range(1, 1000000));
   app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
-  app.add_option("--match-length", o.matchLength, "Headless: every match lasts this many seconds (quick runs)")
+  app.add_option("--match-length", o.matchLength, "Every match lasts this many seconds (quick runs, headless or in the window)")
       ->check(CLI::Range(1.0f, 600.0f));
   app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
   app.add_option("--scene", o.scene,
@@ -52,6 +53,18 @@ int main(int argc, char** argv) {
                  "screenshot, quit; see src/app/input_script.h), in the window or headless")
       ->check(CLI::ExistingFile);
   shearball::AddAdsOptions(app, o.ads);
+  const std::map<std::string, shearball::ScreenChoice> choices{{"watch", shearball::ScreenChoice::Watch},
+                                                               {"decline", shearball::ScreenChoice::Decline},
+                                                               {"random", shearball::ScreenChoice::Random}};
+  app.add_option("--on-multiplier", o.onMultiplier,
+                 "Headless: after a win, watch the video of the reward multiplier, decline it (\"No, thanks\"), "
+                 "or choose at random, seeded by --seed (default)")
+      ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case));
+  app.add_option("--on-gift", o.onGift,
+                 "Headless: watch or decline the gift screen's boost and unlock offers, or choose at random, seeded "
+                 "by --seed (default)")
+      ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case));
+  app.add_flag("--autopilot", o.autopilot, "Window: the autopilot steers you (headless runs always use it)");
   app.footer(
       "Progress bar examples: shearball --scene ProgressBarExamples (the menu), or one example, e.g.\n"
       "  shearball --headless --scene Example_StageBar --script keys.txt --log run.log\n"

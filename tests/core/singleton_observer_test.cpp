@@ -30,9 +30,8 @@ TEST_F(Hub, InstanceSearchesOncePerSceneAndAgainAfterTheSceneIsReplaced) {
             1);
   runtime_.LoadScene("Second");
   Frame();
-  Observer& second = Observer::Instance();
-  EXPECT_NE(&second, &first);
-  EXPECT_EQ(second.GetSceneObject().GetName(), "Hub2");
+  // The first hub's memory may hold the second one now: its object's name tells them apart.
+  EXPECT_EQ(Observer::Instance().GetSceneObject().GetName(), "Hub2");
 }
 
 TEST_F(Hub, NoInstanceRaisesTheErrorWithTheFullTypeNameAndStoresNothing) {
