@@ -32,6 +32,12 @@ void EquippedItemLooks::VisitFields(platform::FieldVisitor& v) {
   v.Field("_blade", _blade);
 }
 
+namespace {
+std::string NameOf(const ItemLooks& looks) {
+  return looks.ContentPath().empty() ? std::string("the looks asset") : looks.ContentPath();
+}
+}  // namespace
+
 std::string EquippedItemLooks::Describe() const {
   return Type().name + " on '" + GetSceneObject().GetName().Str() + "'";
 }
@@ -48,13 +54,13 @@ void EquippedItemLooks::ApplyEquippedLooks() {
   for (size_t i = 0; i < looks->Looks.size(); ++i) {
     const ItemLook& look = looks->Looks[i];
     if (!look.Item) {
-      platform::log::Error("{}: look {} names no item; skipped", looks->ContentPath(), i);
+      platform::log::Error("{}: look {} names no item; skipped", NameOf(*looks), i);
       continue;
     }
     try {
       if (!inventory.GetItem(look.Item->Name).IsEquipped()) continue;
     } catch (const std::exception& e) {
-      platform::log::Error("{}: the look of '{}' is skipped: {}", looks->ContentPath(), look.Item->Name, e.what());
+      platform::log::Error("{}: the look of '{}' is skipped: {}", NameOf(*looks), look.Item->Name, e.what());
       continue;
     }
     switch (look.Part) {
