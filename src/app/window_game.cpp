@@ -74,6 +74,7 @@ int RunWindow(const Options& options, std::ostream& out) {
     window->Present();
   }
   setup.PrintStatus(out);
+  if (options.printSettings) PrintSettings(runtime, out);
   return 0;
 }
 
