@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
   app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
   app.add_option("--match-length", o.matchLength, "Every match lasts this many seconds (quick runs, headless or in the window)")
       ->check(CLI::Range(1.0f, 600.0f));
-  app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
+  app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end; headless levels also print what each one changed");
   app.add_option("--scene", o.scene,
                  "Play this scene of the build list on its own. Headless, a scene that is no match (an example "
                  "scene) runs until --frames, the end of --script, or else 600 frames (10 s), and exits 0");
@@ -56,14 +56,17 @@ int main(int argc, char** argv) {
   const std::map<std::string, shearball::ScreenChoice> choices{{"watch", shearball::ScreenChoice::Watch},
                                                                {"decline", shearball::ScreenChoice::Decline},
                                                                {"random", shearball::ScreenChoice::Random}};
-  app.add_option("--on-multiplier", o.onMultiplier,
-                 "Headless: after a win, watch the video of the reward multiplier, decline it (\"No, thanks\"), "
-                 "or choose at random, seeded by --seed (default)")
-      ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case));
-  app.add_option("--on-gift", o.onGift,
-                 "Headless: watch or decline the gift screen's boost and unlock offers, or choose at random, seeded "
-                 "by --seed (default)")
-      ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case));
+  const auto choice = [&choices](shearball::ScreenChoice& to) {
+    return [&choices, &to](const std::string& v) { to = choices.at(v); };
+  };
+  app.add_option_function<std::string>("--on-multiplier", choice(o.onMultiplier),
+                                       "Headless: after a win, watch the reward multiplier's video, decline it "
+                                       "(\"No, thanks\"), or toss a coin seeded by --seed (default: random)")
+      ->check(CLI::IsMember({"watch", "decline", "random"}));
+  app.add_option_function<std::string>("--on-gift", choice(o.onGift),
+                                       "Headless: watch or decline the gift screen's boost and unlock offers, or toss "
+                                       "a coin seeded by --seed (default: random)")
+      ->check(CLI::IsMember({"watch", "decline", "random"}));
   app.add_flag("--autopilot", o.autopilot, "Window: the autopilot steers you (headless runs always use it)");
   app.footer(
       "Progress bar examples: shearball --scene ProgressBarExamples (the menu), or one example, e.g.\n"
