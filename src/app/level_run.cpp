@@ -17,11 +17,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <map>
 #include <ostream>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <variant>
+#include <vector>
 
 namespace shearball {
 
@@ -87,6 +93,20 @@ std::string Scores() {
   std::stable_sort(roster.begin(), roster.end(), [](auto& a, auto& b) { return a.GetScore() > b.GetScore(); });
   for (const auto& p : roster) s += fmt::format("{}{} {}", s.empty() ? "" : ", ", p.Name(), p.GetScore());
   return s;
+}
+
+struct Played {
+  int code = 0;
+  int played = 0;
+  int won = 0;
+  int64_t frames = 0;  // simulated, kFrame each
+};
+
+std::string Throughput(int levels, int64_t frames, double wallSeconds, int threads) {
+  const double simulated = static_cast<double>(frames) * kFrame;
+  const double wall = std::max(wallSeconds, 1e-9);
+  return fmt::format("Simulated {:.0f} s of play in {:.2f} s on {} thread{}: {:.0f}x real time, {:.1f} levels per second.\n",
+                     simulated, wallSeconds, threads, threads == 1 ? "" : "s", simulated / wall, levels / wall);
 }
 
 using SettingsSnapshot = std::map<std::string, std::string>;
@@ -157,7 +177,7 @@ class LevelPlayer {
   LevelPlayer(GameSetup& setup, const LevelRunOptions& options, std::ostream& out)
       : setup_(setup), rt_(setup.GetRuntime()), options_(options), out_(out), chooser_(options.choiceSeed) {}
 
-  int Run();
+  Played Run();
 
  private:
   enum class Stage { Loading, Prompt, Playing, Finished, Multiplier, Gift, MovingOn };
@@ -165,6 +185,7 @@ class LevelPlayer {
   void Tick() {
     setup_.AdvanceWall(kFrame);
     rt_.Tick(kFrame);
+    ++stats_.frames;
   }
   void Enter(Stage stage) {
     stage_ = stage;
@@ -189,14 +210,16 @@ class LevelPlayer {
   uint64_t built_ = 0;
   std::string result_;
   int displayNumber_ = 0;
-  int played_ = 0, won_ = 0;
+  Played stats_;
+  int& played_ = stats_.played;
+  int& won_ = stats_.won;
   bool inLevel_ = false;  // a level's line has been printed and its changes are not yet
   SettingsSnapshot before_;
   MultiplierVisit multiplier_;
   GiftVisit gift_;
 };
 
-int LevelPlayer::Run() {
+Played LevelPlayer::Run() {
   before_ = Snapshot(rt_);
   // The run ends once the last level's screens have moved the sequence on (the next level
   // is chosen and stored).
@@ -211,7 +234,8 @@ int LevelPlayer::Run() {
     if (stageTime_ > kStuckSeconds) {
       out_ << fmt::format("Stopped: scene '{}' made no progress for {:.0f} s (stage {}).\n",
                           scene_ ? scene_->GetName() : "(none)", kStuckSeconds, static_cast<int>(stage_));
-      return 1;
+      stats_.code = 1;
+      return stats_;
     }
     switch (stage_) {
       case Stage::Loading:
@@ -220,7 +244,8 @@ int LevelPlayer::Run() {
         if (stageTime_ > 0.5 && !rt_.HasPendingLoad()) {
           out_ << fmt::format("Stopped: scene '{}' holds no match to play and loads no other (see the log for why).\n",
                               scene_ ? scene_->GetName() : "(none)");
-          return 1;
+          stats_.code = 1;
+          return stats_;
         }
         break;
       case Stage::Prompt:
@@ -261,8 +286,7 @@ int LevelPlayer::Run() {
   // Let the move take effect: the next level loads.
   for (int i = 0; i < 3; ++i) Tick();
   EndLevel();
-  out_ << fmt::format("Played {} levels: {} won, {} lost.\n", played_, won_, played_ - won_);
-  return 0;
+  return stats_;
 }
 
 void LevelPlayer::EndLevel() {
@@ -439,7 +463,79 @@ bool PrepareUnattendedLevel(platform::Runtime& runtime, std::optional<float> mat
 }
 
 int PlayLevels(GameSetup& setup, const LevelRunOptions& options, std::ostream& out) {
-  return LevelPlayer(setup, options, out).Run();
+  const auto t0 = std::chrono::steady_clock::now();
+  const Played p = LevelPlayer(setup, options, out).Run();
+  if (p.code != 0) return p.code;
+  out << fmt::format("Played {} {}: {} won, {} lost.\n", p.played, p.played == 1 ? "level" : "levels", p.won,
+                     p.played - p.won);
+  out << Throughput(p.played, p.frames,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1);
+  return 0;
+}
+
+int PlayIndependentLevels(const Options& options, int levels, int jobs, std::ostream& out) {
+  const uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+  out << fmt::format("Playing {} independent levels, seeds {} to {}, on {} thread{}.\n", levels, seed,
+                     seed + static_cast<uint64_t>(levels) - 1, jobs, jobs == 1 ? "" : "s");
+  struct Result {
+    std::string lines;
+    Played played;
+    std::string error;
+  };
+  std::vector<Result> results(static_cast<size_t>(levels));
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int k = next++; k < levels; k = next++) {
+      Result& r = results[static_cast<size_t>(k)];
+      std::ostringstream lines;
+      try {
+        Options o = options;
+        o.seed = seed + static_cast<uint64_t>(k);
+        GameSetup setup(o, /*virtualClocks=*/true, /*inMemorySettings=*/true);
+        if (!setup.LoadFirstScene(lines)) {
+          r.played.code = 1;
+        } else {
+          // Start where the linear order is after k levels, before the preloader's first frame.
+          platform::Runtime& rt = setup.GetRuntime();
+          auto managers = rt.FindAllActive<lm::LevelManager>();
+          if (!managers.empty()) {
+            managers.front()->SetCurrentLevelIndex(managers.front()->GetLevelIndexFromLevelsCount(k));
+            rt.GetSettings().SetInt("CurrentDisplayLevelNumber", k + 1);
+          }
+          LevelRunOptions one = LevelRunOptions::From(o);
+          one.levels = 1;
+          one.restartOnLoss = false;
+          one.printChanges = false;
+          r.played = LevelPlayer(setup, one, lines).Run();
+        }
+      } catch (const std::exception& e) {
+        r.error = e.what();
+        r.played.code = 1;
+      }
+      r.lines = lines.str();
+    }
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int i = 1; i < std::min(jobs, levels); ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  int code = 0, played = 0, won = 0;
+  int64_t frames = 0;
+  for (size_t k = 0; k < results.size(); ++k) {
+    const Result& r = results[k];
+    out << r.lines;
+    if (!r.error.empty()) out << fmt::format("Level {} stopped: {}\n", k + 1, r.error);
+    if (r.played.code != 0) code = 1;
+    played += r.played.played;
+    won += r.played.won;
+    frames += r.played.frames;
+  }
+  out << fmt::format("Played {} {}: {} won, {} lost.\n", played, played == 1 ? "level" : "levels", won, played - won);
+  out << Throughput(played, frames, wall, std::min(jobs, levels));
+  return code;
 }
 
 void PrintSettings(platform::Runtime& runtime, std::ostream& out) {
