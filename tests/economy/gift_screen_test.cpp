@@ -4,6 +4,8 @@
 
 #include "gift_screen_fixture.h"
 
+#include "support/allocation_counter.h"
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -68,6 +70,20 @@ TEST_F(GiftScreen, WithoutAnOfferTheTextCountsUpAndTheScreenClosesTwoSecondsLate
   EXPECT_FALSE(ScreenShown());
   RunFor(3.0f);
   EXPECT_EQ(closed_, 1) << "once";
+}
+
+TEST_F(GiftScreen, CountingAndFillingAllocateNothingPerFrame) {
+  using testing_support::AllocationCounter;
+  if (!AllocationCounter::Available()) GTEST_SKIP() << "allocation counting needs the address sanitizer build";
+  Item("Blades", "Frost", CurrencyType::Coin, 800, false, false);
+  Gift("Frost", UnlockType::UnlockToUse, 35);
+  LoadScreen();
+  Show();
+  Frame();  // the count, the fill and the close have started
+  AllocationCounter::Start();
+  Frames(50);  // most of the count: a new percentage almost every frame
+  EXPECT_EQ(AllocationCounter::Stop(), 0);
+  EXPECT_NE(Percent(), "0%");
 }
 
 TEST_F(GiftScreen, TheTextAnimationEndsOnTheTruncatedNewPercent) {
