@@ -29,9 +29,15 @@ namespace lm = Templates::LevelManagement;
 std::unique_ptr<WindowGame>* page = nullptr;
 std::string status;
 
+// What the page (web/shell.html) is told.
+EM_JS(void, TellPageRunning, (), { Module.shearballRunning = true; });
+EM_JS(void, TellPageStopped, (const char* why), {
+  if (Module.shearballStopped) Module.shearballStopped(UTF8ToString(why));
+});
+
 void Stopped(const char* why) {
   emscripten_cancel_main_loop();
-  EM_ASM({ if (Module.shearballStopped) Module.shearballStopped(UTF8ToString($0)); }, why);
+  TellPageStopped(why);
 }
 
 void OnAnimationFrame(void*) {
@@ -84,7 +90,7 @@ std::string Quoted(const std::string& text) {
 
 int RunInBrowser(std::unique_ptr<WindowGame> game, std::ostream&) {
   page = new std::unique_ptr<WindowGame>(std::move(game));
-  EM_ASM({ Module.shearballRunning = true; });
+  TellPageRunning();
   // 0: one frame per animation frame of the browser (its refresh rate, paused when hidden).
   emscripten_set_main_loop_arg(OnAnimationFrame, nullptr, 0, false);
   return 0;
@@ -94,7 +100,7 @@ int RunInBrowser(std::unique_ptr<WindowGame> game, std::ostream&) {
 
 /// The game's state as one JSON object, for the page's tests and benchmarks (allocates:
 /// call it from a test, not from a frame). Positions are drawable pixels from the bottom-
-/// left corner; `level` is the stored level (index into the levels queue, displayed number).
+/// left corner, `position` a player's place in the world; `level` is the stored level (index into the levels queue, displayed number).
 /// `stage` is "loading" (no level yet), "intro" (the camera flight), "prompt"
 /// (waiting for the tap), "playing" or "finished".
 extern "C" EMSCRIPTEN_KEEPALIVE const char* shearball_status() {
@@ -118,8 +124,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* shearball_status() {
       stage = "intro";
     }
     for (const auto& p : GameCore::GameManager::Instance().GetPlayersDatas()) {
-      players += fmt::format("{}{{\"name\":{},\"score\":{},\"human\":{}}}", players.empty() ? "" : ",",
-                             Quoted(p.Name()), p.GetScore(), p.IsMainPlayer() ? "true" : "false");
+      std::string at = "null";
+      if (const auto* entity = p._playerEntity.Get()) {
+        const platform::Vector3 w = entity->GetTransform().Position();
+        at = fmt::format("[{:.3f},{:.3f},{:.3f}]", w.x, w.y, w.z);
+      }
+      players += fmt::format("{}{{\"name\":{},\"score\":{},\"human\":{},\"position\":{}}}",
+                             players.empty() ? "" : ",", Quoted(p.Name()), p.GetScore(),
+                             p.IsMainPlayer() ? "true" : "false", at);
     }
   }
   const platform::Vector2 screen = rt.Input().ScreenSize();
