@@ -56,6 +56,9 @@ case $mode in
   serve) exec node web/server.mjs --port "$port" build/wasm/web ;;
   test)
     npm_ready
+    # The desktop programs the browser build is held against (web/test/same-game.test.mjs).
+    cmake --preset release >/dev/null
+    cmake --build --preset release -j "$jobs" --target shearball shearball-author
     (cd web && node --test test/)
     ;;
   bench)
