@@ -53,7 +53,13 @@ level Level_08_Pill          --shape capsule   --size 6 --height 8      --hair 7
 level Level_09_Lumpy         --shape blob      --size 9 --amplitude 1.2 --seed 11 --detail 40 --hair 8000 --rivals 4
 level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 15000 --rivals 7 --rival-speed 4.4
 
-# The build list: the preloader first, then every level.
+# Examples of the framework: scenes of their own after the levels, in no levels queue.
+# The progress bar examples come as one block, the menu first; then the pooler's spawner.
+"$author" example-spawner --force >/dev/null
+echo "wrote the spawner example"
+examples=(ProgressBarExamples Example_LineBars Example_WorldObjectBar Example_StageBar Example_Spawner)
+
+# The build list: the preloader first, then every level, then the examples.
 {
   echo '{'
   echo '  "format": "shearball-build-list",'
@@ -67,7 +73,15 @@ level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 1
     printf '    {"name": "%s", "file": "scenes/%s.json"}' "$n" "$n"
     first=0
   done
+  for n in "${examples[@]}"; do
+    echo ','
+    printf '    {"name": "%s", "file": "scenes/%s.json"}' "$n" "$n"
+  done
   echo
   echo '  ]'
   echo '}'
 } > content/build_list.json
+
+# ---- progress bar examples ----------------------------------------------------------------
+# Their buttons carry build indices: the scenes are written once the build list names them.
+"$author" examples

@@ -4,10 +4,13 @@
 //   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
 //   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
 //   shearball-author clear|strip|snap     the hair tool's other operations
+//   shearball-author examples             write the progress bar example scenes the build list names
 //   shearball-author check                load every scene of the build list
+//   shearball-author example-spawner      write the object pooler's example scene
 
 #include "app/level_builder.h"
 #include "core/constants.h"
+#include "economy/coin_animator.h"
 #include "gameplay/hair/placement.h"
 #include "gameplay/match/match_builder.h"
 #include "platform/log/log.h"
@@ -17,6 +20,9 @@
 #include "platform/serialization/content_error.h"
 #include "platform/serialization/content_library.h"
 #include "platform/serialization/scene_file.h"
+#include "pooling/examples/spawner_scene.h"
+#include "pooling/object_pooler.h"
+#include "progress_bars/examples/example_scenes.h"
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -97,6 +103,7 @@ int WriteTemplates(const Common& c, bool force) {
   std::map<std::string, std::unique_ptr<platform::SceneObject>> files;
   files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius, /*forAuthoring=*/true);
   files["templates/score_row.json"] = GameCore::MakeScoreRowTemplate();
+  files[Templates::UI::kCoinTemplatePath] = Templates::UI::MakeCoinTemplate("images/currency/coin.png");
   for (auto& [path, root] : files) {
     if (!force && fs::exists(c.content / path)) {
       std::cout << path << " exists (use --force to replace it)\n";
@@ -105,6 +112,62 @@ int WriteTemplates(const Common& c, bool force) {
     platform::WriteContentFile(library, path, platform::SaveTemplate(library, *root));
     std::cout << "wrote " << path << "\n";
   }
+  // The coin flight's pool: registered under its template's name, "CoinUI".
+  if (force || !fs::exists(c.content / Templates::UI::kCoinPoolPath)) {
+    ObjectPooling::Pool coins;
+    coins.templateObject = const_cast<platform::SceneObject*>(&library.Template(Templates::UI::kCoinTemplatePath));
+    platform::WriteContentFile(library, Templates::UI::kCoinPoolPath, platform::SaveDataAsset(library, coins));
+    std::cout << "wrote " << Templates::UI::kCoinPoolPath << "\n";
+  }
+  return 0;
+}
+
+// ---- example-spawner -------------------------------------------------------------------
+
+int WriteSpawnerExample(const Common& c, bool force) {
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const std::string scenePath = std::string("scenes/") + ObjectPooling::kSpawnerExampleScene + ".json";
+  if (!force && fs::exists(c.content / scenePath)) {
+    std::cerr << scenePath << " exists (use --force to replace it)\n";
+    return 1;
+  }
+  const auto shapes = ObjectPooling::MakeSpawnerTemplates();
+  std::vector<std::string> shapePaths;
+  for (const auto& [path, root] : shapes) {
+    platform::WriteContentFile(library, path, platform::SaveTemplate(library, *root));
+    shapePaths.push_back(path);
+    std::cout << "wrote " << path << "\n";
+  }
+  // Pools "1", "2", "3" over the shapes (by their own tags, not the templates' names); each
+  // takes its objects back two seconds after the spawn. The group draws cubes and capsules.
+  const std::pair<const char*, const char*> pools[] = {
+      {"data/pools/examples/pool_1.json", "templates/examples/spawner_red_cube.json"},
+      {"data/pools/examples/pool_2.json", "templates/examples/spawner_yellow_ball.json"},
+      {"data/pools/examples/pool_3.json", "templates/examples/spawner_blue_capsule.json"},
+  };
+  int tag = 1;
+  for (const auto& [assetPath, templatePath] : pools) {
+    ObjectPooling::Pool pool;
+    pool.templateObject = const_cast<platform::SceneObject*>(&library.Template(templatePath));
+    pool.nameAsTag = false;
+    pool.poolTag = std::to_string(tag++);
+    pool.autoReturn = true;
+    pool.autoReturnDelay = 2.0f;
+    platform::WriteContentFile(library, assetPath, platform::SaveDataAsset(library, pool));
+    std::cout << "wrote " << assetPath << "\n";
+  }
+  ObjectPooling::PoolGroup cubes;
+  cubes.groupTag = "cubes";
+  cubes.poolsInGroup.push_back({2, platform::AssetRef<ObjectPooling::Pool>(library.Asset<ObjectPooling::Pool>(pools[0].first))});
+  cubes.poolsInGroup.push_back({1, platform::AssetRef<ObjectPooling::Pool>(library.Asset<ObjectPooling::Pool>(pools[2].first))});
+  platform::WriteContentFile(library, "data/pools/examples/cubes.json", platform::SaveDataAsset(library, cubes));
+  std::cout << "wrote data/pools/examples/cubes.json\n";
+
+  rt->Catalog().Add(ObjectPooling::kSpawnerExampleScene, ObjectPooling::BuildSpawnerExample);
+  platform::Scene& scene = rt->LoadSceneNow(ObjectPooling::kSpawnerExampleScene);
+  platform::WriteContentFile(library, scenePath, platform::SaveScene(scene));
+  std::cout << "wrote " << scenePath << " (list it in the build list)\n";
   return 0;
 }
 
@@ -284,6 +347,50 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
   return 0;
 }
 
+// ---- examples -------------------------------------------------------------------------
+
+// The example scenes' buttons carry build indices, so the build list must name them first;
+// their files may not exist yet.
+int WriteExamples(const Common& c) {
+  namespace ex = ProgressBars::Examples;
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const auto entries =
+      platform::ReadBuildList(library, platform::kBuildListFile, platform::BuildListFiles::MayBeMissing);
+  auto entryOf = [&](std::string_view name) -> const platform::BuildListEntry& {
+    for (const auto& e : entries)
+      if (e.name == name) return e;
+    throw std::invalid_argument(fmt::format(
+        "{}: the build list names no scene '{}'; list the example scenes in one block after the levels "
+        "(scripts/make-levels.sh writes it)",
+        platform::kBuildListFile, name));
+  };
+  const ex::BuildIndexOf indexOf = [&](std::string_view name) {
+    return static_cast<int32_t>(&entryOf(name) - entries.data());
+  };
+  for (std::string_view name : ex::kExampleScenes) entryOf(name);  // every check before the first write
+
+  const std::string point(ex::kStagePointTemplate);
+  platform::WriteContentFile(library, point, platform::SaveTemplate(library, *ex::MakeStagePointTemplate()));
+  std::cout << "wrote " << point << "\n";
+  const platform::SceneObject& stagePoint = library.Template(point);
+  struct File {
+    std::string_view scene;
+    std::string path, text;
+  };
+  std::vector<File> files;
+  for (std::string_view name : ex::kExampleScenes) {
+    rt->Catalog().Add(std::string(name),
+                      [&, name](platform::Scene& s) { ex::BuildExampleScene(s, name, indexOf, stagePoint); });
+    files.push_back({name, entryOf(name).file, platform::SaveScene(rt->LoadSceneNow(name))});
+  }
+  for (const File& f : files) {
+    platform::WriteContentFile(library, f.path, f.text);
+    std::cout << fmt::format("wrote {} (build index {})\n", f.path, indexOf(f.scene));
+  }
+  return 0;
+}
+
 // ---- check ----------------------------------------------------------------------------
 
 int Check(const Common& c) {
@@ -357,7 +464,12 @@ int main(int argc, char** argv) {
   auto* snap = app.add_subcommand("snap", "Run the authoring-mode snap of the units and save");
   addHair(snap);
   snap->add_option("--frames", hair.frames, "Authoring frames to run")->capture_default_str();
+  auto* examples = app.add_subcommand(
+      "examples", "Write the progress bar example scenes and their stage point template (the build list names them)");
   auto* check = app.add_subcommand("check", "Load every scene of the build list and report problems");
+  auto* spawner = app.add_subcommand("example-spawner",
+                                     "Write the object pooler's example: its templates, pools, group and scene");
+  spawner->add_flag("--force", force, "Replace existing files");
 
   CLI11_PARSE(app, argc, argv);
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
@@ -369,7 +481,9 @@ int main(int argc, char** argv) {
     if (clear->parsed()) return HairOperation(common, "clear", hair);
     if (strip->parsed()) return HairOperation(common, "strip", hair);
     if (snap->parsed()) return HairOperation(common, "snap", hair);
+    if (examples->parsed()) return WriteExamples(common);
     if (check->parsed()) return Check(common);
+    if (spawner->parsed()) return WriteSpawnerExample(common, force);
   } catch (const std::exception& e) {
     std::cerr << "\nshearball-author: " << e.what() << "\n";
     return 1;

@@ -1,5 +1,6 @@
 #include "app/game_setup.h"
 
+#include "ads/ads_demo.h"
 #include "gameplay/match/game_manager.h"
 #include "platform/serialization/build_list.h"
 #include "platform/serialization/content_library.h"
@@ -21,6 +22,7 @@ GameSetup::GameSetup(const Options& options, bool virtualClocks) : options_(opti
     ro.wallClock = wall_.get();
   }
   runtime_ = std::make_unique<platform::Runtime>(ro);
+  InstallAds(*runtime_, options.ads, options.seed, /*headless=*/virtualClocks);
   platform::ContentLibrary::Of(*runtime_).SetRoot(options.content);
   if (!options.hair) platform::RegisterBuildList(*runtime_);
 }
@@ -47,6 +49,9 @@ bool GameSetup::LoadFirstScene(std::ostream& out) {
     return false;
   }
   firstScene_ = options_.scene ? *options_.scene : entries.front().name;
+  // Not in the build list: the ads demo scene exists only when asked for by name.
+  if (firstScene_ == Templates::Ads::kAdsDemoScene && !rt.Catalog().Find(firstScene_))
+    rt.Catalog().Add(firstScene_, Templates::Ads::BuildAdsDemoScene);
   if (!rt.Catalog().Find(firstScene_)) {
     std::string known;
     for (const auto& e : entries) known += (known.empty() ? "" : ", ") + e.name;

@@ -1,6 +1,7 @@
 #include "app/headless.h"
 
 #include "app/game_setup.h"
+#include "app/input_script.h"
 #include "app/level_run.h"
 
 #include "core/observer.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <ostream>
 
 namespace shearball {
@@ -23,14 +25,40 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 // Before the tap: the time a player would take to look at the level.
 constexpr float kSecondsBeforeStart = 0.5f;
+// A scene without a match, frame limit or script runs this long (10 s).
+constexpr int kDefaultSceneFrames = 600;
 
 struct Report {
   std::string result;  // "won", "lost" or empty when stopped early
   int frames = 0;
 };
 
+// The events of --script, fed into the runtime's input like the window's (the same
+// InputState), on the virtual clock: the events of second t go in before the frame that
+// ends at t.
+class HeadlessScript {
+ public:
+  explicit HeadlessScript(const Options& options, std::ostream& out) : out_(&out) {
+    if (options.script) script_ = InputScript::Load(*options.script);
+  }
+  bool Present() const { return script_.has_value(); }
+  bool Ended() const { return quit_ || (script_ && script_->Finished()); }
+  void BeforeFrame(int frame, platform::InputState& input) {
+    if (!script_) return;
+    const InputScript::Hooks hooks{
+        [this](const std::string& file) { *out_ << "screenshot " << file << " skipped: screenshots need the window\n"; },
+        [this] { quit_ = true; }};
+    script_->Advance((frame + 1) * static_cast<double>(kFrame), input, hooks);
+  }
+
+ private:
+  std::ostream* out_;
+  std::optional<InputScript> script_;
+  bool quit_ = false;
+};
+
 // Plays the loaded match with the autopilot, frame by frame on virtual clocks.
-Report PlayMatch(GameSetup& setup, int frameLimit) {
+Report PlayMatch(GameSetup& setup, int frameLimit, HeadlessScript& script) {
   platform::Runtime& runtime = setup.GetRuntime();
   Report r;
   GameCore::AttachAutopilot(*runtime.ActiveScene(), 6);
@@ -38,6 +66,7 @@ Report PlayMatch(GameSetup& setup, int frameLimit) {
   hub.OnWinLevel += platform::Delegate<>::Bind(&hub, [&r] { r.result = "won"; });
   hub.OnLoseLevel += platform::Delegate<>::Bind(&hub, [&r] { r.result = "lost"; });
   auto tick = [&] {
+    script.BeforeFrame(r.frames, runtime.Input());
     setup.AdvanceWall(kFrame);
     runtime.Tick(kFrame);
     ++r.frames;
@@ -69,9 +98,36 @@ void PrintMatch(std::ostream& out, const std::string& title, const Report& r) {
   }
 }
 
+// A scene that holds no match (an example scene): its frames run until the frame limit,
+// the script's quit or the script's last event, or else for `kDefaultSceneFrames`.
+int RunScene(GameSetup& setup, const Options& options, HeadlessScript& script, std::ostream& out) {
+  platform::Runtime& runtime = setup.GetRuntime();
+  const int limit = options.frames > 0 ? options.frames : script.Present() ? std::numeric_limits<int>::max()
+                                                                           : kDefaultSceneFrames;
+  int frames = 0;
+  while (frames < limit && !script.Ended()) {
+    script.BeforeFrame(frames, runtime.Input());
+    setup.AdvanceWall(kFrame);
+    runtime.Tick(kFrame);
+    ++frames;
+  }
+  // The frame that takes the script's last events has run; one more lets what they set off settle.
+  if (script.Ended() && frames < limit) {
+    setup.AdvanceWall(kFrame);
+    runtime.Tick(kFrame);
+    ++frames;
+  }
+  const std::string why = frames >= limit ? (options.frames > 0 ? "the frame limit" : "the default length")
+                                          : "the end of the script";
+  out << fmt::format("Ran scene '{}' for {} frames ({:.1f} s), to {}.\n", setup.FirstSceneName(), frames,
+                     frames * static_cast<double>(kFrame), why);
+  return 0;
+}
+
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
+  HeadlessScript script(options, out);  // a broken script stops the run before anything starts
   GameSetup setup(options, /*virtualClocks=*/true);
   platform::Runtime& runtime = setup.GetRuntime();
   if (!setup.LoadFirstScene(out)) return 1;
@@ -81,11 +137,18 @@ int RunHeadless(const Options& options, std::ostream& out) {
     if (options.printSettings) PrintSettings(runtime, out);
     return code;
   }
-  if (!Templates::Observer::Exists() || !GameCore::GameManager::Exists()) {
+  const bool match = Templates::Observer::Exists() && GameCore::GameManager::Exists();
+  const platform::Scene* scene = runtime.ActiveScene();
+  if (!match && options.scene && scene && scene->RootCount() > 0 && !options.hair) {
+    const int code = RunScene(setup, options, script, out);
+    if (options.printSettings) PrintSettings(runtime, out);
+    return code;
+  }
+  if (!match) {
     out << fmt::format("Scene '{}' holds no match to play (see the log for why).\n", setup.FirstSceneName());
     return 1;
   }
-  const Report r = PlayMatch(setup, options.frames);
+  const Report r = PlayMatch(setup, options.frames, script);
   const std::string title =
       options.hair ? fmt::format("Shearball — a sandbox match, seed {}, {} hair units", runtime.GetRandom().SeedValue(),
                                  GameCore::HairSiteCount(GameCore::MatchConfig::Sphere(8.0f, *options.hair).surface,

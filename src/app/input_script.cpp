@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -11,6 +12,8 @@
 namespace shearball {
 
 namespace {
+
+constexpr double kLargest = 1e6;  // seconds, and pixels or screen fractions
 
 const std::map<std::string, platform::Key>& KeyNames() {
   static const std::map<std::string, platform::Key> names = [] {
@@ -56,6 +59,7 @@ InputScript InputScript::Parse(const std::string& text, const std::string& sourc
         size_t used = 0;
         const double v = std::stod(w[i], &used);
         if (used != w[i].size() && w[i].substr(used) != "px") throw std::invalid_argument("");
+        if (!(std::abs(v) <= kLargest)) throw fail(fmt::format("'{}' is out of range ({})", w[i], what));
         return v;
       } catch (const std::logic_error&) {
         throw fail(fmt::format("'{}' is not a number ({})", w[i], what));
@@ -71,6 +75,7 @@ InputScript InputScript::Parse(const std::string& text, const std::string& sourc
     Step step;
     step.line = number;
     step.at = number_at(0, "a time in seconds");
+    if (step.at < 0) throw fail(fmt::format("the time {} is before the start", w[0]));
     if (w.size() < 2) throw fail("a time needs an action after it");
     step.action = w[1];
     if (step.action == "tap" || step.action == "down" || step.action == "up" || step.action == "move") {
@@ -79,14 +84,25 @@ InputScript InputScript::Parse(const std::string& text, const std::string& sourc
       step.a = point_at(2);
       step.b = point_at(4);
       step.duration = number_at(6, "a duration in seconds");
-    } else if (step.action == "key") {
-      if (w.size() < 3 || !KeyNames().count(w[2])) throw fail("'key' needs a key name (space, enter, escape, a..z, arrows)");
+    } else if (step.action == "key" || step.action == "press" || step.action == "release" || step.action == "hold") {
+      if (w.size() < 3 || !KeyNames().count(w[2]))
+        throw fail(fmt::format("'{}' needs a key name (space, enter, escape, a..z, arrows)", step.action));
       step.text = w[2];
+      if (step.action == "hold") {
+        const double seconds = number_at(3, "a duration in seconds");
+        if (seconds < 0) throw fail("'hold' needs a duration of 0 seconds or more");
+        // A hold is a press now and a release later (after the press, even at the same time).
+        step.action = "press";
+        script.steps_.push_back(step);
+        step.action = "release";
+        step.at += seconds;
+      }
     } else if (step.action == "screenshot") {
       if (w.size() < 3) throw fail("'screenshot' needs a file name");
       step.text = w[2];
     } else if (step.action != "quit") {
-      throw fail(fmt::format("unknown action '{}' (tap, down, move, drag, up, key, screenshot, quit)", step.action));
+      throw fail(fmt::format("unknown action '{}' (tap, down, move, drag, up, key, press, release, hold, screenshot, quit)",
+                             step.action));
     }
     script.steps_.push_back(step);
   }
@@ -123,6 +139,10 @@ void InputScript::Advance(double seconds, platform::InputState& input, const Hoo
       input.PushPointerMove(Resolve(s.a, screen));
     } else if (s.action == "key") {
       input.PushKeyDown(KeyNames().at(s.text));
+      input.PushKeyUp(KeyNames().at(s.text));
+    } else if (s.action == "press") {
+      input.PushKeyDown(KeyNames().at(s.text));
+    } else if (s.action == "release") {
       input.PushKeyUp(KeyNames().at(s.text));
     } else if (s.action == "screenshot") {
       if (hooks.screenshot) hooks.screenshot(s.text);

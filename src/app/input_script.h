@@ -6,11 +6,16 @@
 //   3.0        down        0.5 0.3
 //   3.0        drag        0.5 0.3  0.7 0.45  5.0    from, to, over seconds
 //   8.0        up          0.7 0.45
-//   8.5        key         space
+//   8.5        key         space        a press and release within one frame
+//   9.0        hold        d 2.0        key down now, up 2 seconds later
+//   9.0        press       e            key down (held until a release)
+//   9.5        release     e            key up
 //   9.0        screenshot  match.png
 //   12         quit
 //
 // Lines are sorted by time; '#' starts a comment. Errors name the file and the line.
+// Times and durations are bounded (0..1e6 seconds). The window and headless runs feed
+// the events into the same `InputState`, so a scene cannot tell them apart.
 
 #include "platform/input/input.h"
 
@@ -35,7 +40,10 @@ class InputScript {
   /// Pushes the events due by real time `seconds` (since the game started) into `input`,
   /// and runs the screenshot and quit actions that are due.
   void Advance(double seconds, platform::InputState& input, const Hooks& hooks);
+  /// Every event was pushed (a drag has arrived, every held key was released).
   bool Finished() const { return next_ >= steps_.size() && !dragging_; }
+  /// The time of the last step, seconds.
+  double EndSeconds() const { return steps_.empty() ? 0.0 : steps_.back().at; }
 
  private:
   struct Point {

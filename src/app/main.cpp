@@ -38,19 +38,28 @@ int main(int argc, char** argv) {
   app.add_option("--match-length", o.matchLength, "Headless: every match lasts this many seconds (quick runs)")
       ->check(CLI::Range(1.0f, 600.0f));
   app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
-  app.add_option("--scene", o.scene, "Play this scene of the build list on its own");
+  app.add_option("--scene", o.scene,
+                 "Play this scene of the build list on its own. Headless, a scene that is no match (an example "
+                 "scene) runs until --frames, the end of --script, or else 600 frames (10 s), and exits 0");
   app.add_option("--hair", o.hair, "Play a match built in code with this many hair units (a sandbox)")
       ->check(CLI::Range(12, 2000000));
   o.content = SHEARBALL_CONTENT_DIR;
   app.add_option("--content", o.content, "Content folder (scenes, templates, data)")->capture_default_str();
-  app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result)")
+  app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result; a scene without a match runs 600)")
       ->check(CLI::NonNegativeNumber)
       ->capture_default_str();
   app.add_option("--data-dir", o.dataDir, "Folder of the stored settings (default: the per-user data folder)");
   app.add_option("--log", o.logFile, "Write every log line, exact text, to this file");
   app.add_option("--screenshot", o.screenshot, "Window: save the frame after --frames N as this PNG file");
-  app.add_option("--script", o.script, "Window: replay the timed pointer and key events of this file")
+  app.add_option("--script", o.script,
+                 "Replay the timed pointer and key events of this file (tap, drag, key, press, release, hold, "
+                 "screenshot, quit; see src/app/input_script.h), in the window or headless")
       ->check(CLI::ExistingFile);
+  shearball::AddAdsOptions(app, o.ads);
+  app.footer(
+      "Progress bar examples: shearball --scene ProgressBarExamples (the menu), or one example, e.g.\n"
+      "  shearball --headless --scene Example_StageBar --script keys.txt --log run.log\n"
+      "See docs/progress-bars.md.");
   bool verbose = false;
   app.add_flag("--verbose", verbose, "Show every log line on the console (default: warnings and errors)");
   app.add_flag("--quiet", o.quiet, "Show no log lines on the console, only errors");

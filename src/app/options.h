@@ -1,6 +1,8 @@
 #pragma once
 // Command-line options of the game.
 
+#include "app/ads_options.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -30,8 +32,10 @@ struct Options {
   bool quiet = false;
   /// Window only: save the frame after `frames` frames as PNG.
   std::optional<std::filesystem::path> screenshot;
-  /// Window only: timed pointer and key events to replay.
+  /// Timed pointer and key events to replay (window, and headless `--scene` runs).
   std::optional<std::filesystem::path> script;
+  /// The ads network and its knobs.
+  AdsChoice ads;
 };
 
 }  // namespace shearball

@@ -8,6 +8,7 @@
 
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
+#include "platform/serialization/content_library.h"
 
 #include <GL/glew.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -205,6 +206,7 @@ const UiPainter::SpriteRegion* UiPainter::FindSprite(std::string_view name) {
 // ---------------------------------------------------------------------------
 
 UiPaintStats UiPainter::Paint(platform::Runtime& runtime, IntSize screen) {
+  library_ = runtime.FindService<platform::ContentLibrary>();
   ui::BuildDrawList(runtime, list_);
   return Paint(list_, screen);
 }
@@ -238,18 +240,36 @@ void UiPainter::PaintImage(ImDrawList& list, const ui::DrawList& source, const u
                            UiPaintStats& stats) {
   const std::string_view name = source.SpriteOf(c);
   const SpriteRegion* sprite = name.empty() ? nullptr : FindSprite(name);
-  if (!name.empty() && !sprite &&
-      std::find(warnedSprites_.begin(), warnedSprites_.end(), name) == warnedSprites_.end()) {
+  unsigned int texture = spriteTexture_;
+  float aspect = 1.0f;  // width / height of the sprite
+  SpriteRegion picture;
+  if (!sprite && SpriteTextures::IsPictureFile(name)) {
+    // A picture file: the whole texture; one that cannot be used was reported by the loader.
+    if (const SpriteTexture* t = pictures_.Find(name, library_)) {
+      picture.uvMin = Vector2(0.0f);
+      picture.uvMax = Vector2(1.0f);
+      sprite = &picture;
+      texture = t->texture;
+      aspect = static_cast<float>(t->width) / static_cast<float>(t->height);
+    }
+  } else if (!name.empty() && !sprite &&
+             std::find(warnedSprites_.begin(), warnedSprites_.end(), name) == warnedSprites_.end()) {
     warnedSprites_.emplace_back(name);
-    platform::log::Warning("UI sprite '{}' is not one the painter knows (circle, ring, rounded, star, crown): painted as a plain rectangle",
+    platform::log::Warning("UI sprite '{}' is not one the painter knows (circle, ring, rounded, star, crown, or a "
+                           "PNG file of the content): painted as a plain rectangle",
                            name);
   }
   ui::Rect rect = c.placement.rect;
-  if (sprite && c.preserveAspect) {
-    // Built-in sprites are square: the largest square in the middle of the rectangle.
-    const float side = std::min(rect.Width(), rect.Height());
+  if (sprite && c.preserveAspect && rect.Height() > 0.0f) {
+    // The largest rectangle of the sprite's shape in the middle (built-in sprites are square).
+    Vector2 size = rect.Size();
+    if (size.x / size.y > aspect) {
+      size.x = size.y * aspect;
+    } else {
+      size.y = size.x / aspect;
+    }
     const Vector2 centre = rect.Center();
-    rect = {centre - Vector2(side * 0.5f), centre + Vector2(side * 0.5f)};
+    rect = {centre - size * 0.5f, centre + size * 0.5f};
   }
   if (rect.Width() <= 0.0f || rect.Height() <= 0.0f) return;
   const ImU32 colour = ToImColor(c.color);
@@ -263,7 +283,7 @@ void UiPainter::PaintImage(ImDrawList& list, const ui::DrawList& source, const u
     const Vector2 t = (unturned - rect.min) / rect.Size();
     return ImVec2(sprite->uvMin.x + t.x * (sprite->uvMax.x - sprite->uvMin.x), sprite->uvMin.y + t.y * (sprite->uvMax.y - sprite->uvMin.y));
   };
-  if (sprite) list.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(spriteTexture_)));
+  if (sprite) list.PushTextureID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)));
 
   if (sprite && sprite->nineSlice && c.imageType == ui::ImageType::Simple) {
     // Corners keep their shape however the panel is stretched.

@@ -1,14 +1,16 @@
 #pragma once
 /// Paints the platform's UI model (platform/ui/draw_list.h) over the 3D frame with Dear
-/// ImGui's draw lists: images as textured triangles (plain rectangles, or the built-in
-/// vector sprites "circle", "ring", "rounded", "star", "crown", clipped by their fill),
-/// texts with DejaVu Sans (regular and bold), the joystick's ring and knob.
+/// ImGui's draw lists: images as textured triangles (plain rectangles, the built-in vector
+/// sprites "circle", "ring", "rounded", "star", "crown", or PNG pictures named by their
+/// content path, see sprite_textures.h; clipped by their fill), texts with DejaVu Sans
+/// (regular and bold), the joystick's ring and knob.
 ///
 /// The painter only paints: the UI model takes its pointer events from `InputState`.
 /// ImGui's own widgets stay free for a debug overlay. Needs the window's GL context current
 /// from construction to destruction; one painter at a time (ImGui's back end is global).
 
 #include "frontend/input_translator.h"
+#include "frontend/sprite_textures.h"
 #include "platform/ui/draw_list.h"
 
 #include <cstdint>
@@ -21,6 +23,7 @@ struct ImFont;
 struct ImGuiContext;
 
 namespace platform {
+class ContentLibrary;
 class Runtime;
 }
 
@@ -49,10 +52,14 @@ class UiPainter {
   UiPainter& operator=(const UiPainter&) = delete;
 
   /// Builds `runtime`'s draw list and paints it over the current framebuffer of `screen`
-  /// pixels. Call in the draw phase, after the 3D renderer.
+  /// pixels. Call in the draw phase, after the 3D renderer. Picture sprites are read from
+  /// the runtime's content library.
   UiPaintStats Paint(platform::Runtime& runtime, IntSize screen);
-  /// Paints a draw list built elsewhere.
+  /// Paints a draw list built elsewhere (picture sprites from the content library of the
+  /// last `Paint(runtime, …)`, if any).
   UiPaintStats Paint(const platform::ui::DrawList& list, IntSize screen);
+  /// Picture files loaded so far (each once).
+  size_t PicturesLoaded() const { return pictures_.Loaded(); }
 
   /// True when the DejaVu fonts were not found.
   bool UsingFallbackFont() const { return fallbackFont_; }
@@ -75,6 +82,8 @@ class UiPainter {
   bool fallbackFont_ = false;
   platform::ui::DrawList list_;
   std::vector<std::string> warnedSprites_;
+  SpriteTextures pictures_;
+  const platform::ContentLibrary* library_ = nullptr;  // of the runtime last painted
 };
 
 }  // namespace frontend

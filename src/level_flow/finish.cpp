@@ -18,7 +18,7 @@ void Finish::OnTriggerEnter(platform::Collider& other) {
 
 void Finish::VisitFields(platform::FieldVisitor& v) {
   v.Field("callWin", callWin);
-  v.Field("delay", delay);
+  v.Field("delay", delay, platform::Range{0.0f, 3600.0f});
 }
 
 }  // namespace Templates::LevelManagement

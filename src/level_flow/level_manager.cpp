@@ -210,7 +210,7 @@ void LevelManager::OnDisabled() {
 }
 
 void LevelManager::VisitFields(platform::FieldVisitor& v) {
-  v.Field("scenesLoadType", scenesLoadType);
+  v.Field("scenesLoadType", scenesLoadType, platform::Range{ScenesLoadType::Linear, ScenesLoadType::RandomAfterLinear});
   v.Field("levelsQueue", levelsQueue);
   v.Field("countBonusLevels", countBonusLevels);
 }

@@ -140,8 +140,8 @@ void GlobalLevelProgressBar::SetHalfProgress(int32_t globalProgress) {
 void GlobalLevelProgressBar::VisitFields(platform::FieldVisitor& v) {
   SceneLineProgressBar::VisitFields(v);
   platform::VisitList(v, "progressBlocks", progressBlocks);
-  platform::VisitList(v, "progressToInitValue", progressToInitValue);
-  platform::VisitList(v, "progressToHalfValue", progressToHalfValue);
+  platform::VisitList(v, "progressToInitValue", progressToInitValue, platform::Range{0.0f, 1.0f});
+  platform::VisitList(v, "progressToHalfValue", progressToHalfValue, platform::Range{0.0f, 1.0f});
 }
 
 }  // namespace Templates::LevelManagement

@@ -60,9 +60,9 @@ void StartCameraAnimation::End() {
 }
 
 void StartCameraAnimation::VisitFields(platform::FieldVisitor& v) {
-  v.Field("_startDelay", _startDelay);
-  v.Field("_durationAnimation", _durationAnimation);
-  v.Field("_jumpPower", _jumpPower);
+  v.Field("_startDelay", _startDelay, platform::Range{0.0f, 60.0f});
+  v.Field("_durationAnimation", _durationAnimation, platform::Range{0.0f, 60.0f});
+  v.Field("_jumpPower", _jumpPower, platform::Range{-1000.0f, 1000.0f});
 }
 
 }  // namespace Templates::LevelManagement

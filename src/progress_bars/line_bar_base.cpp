@@ -25,11 +25,11 @@ LineBarBase::LineBarBase(const LineBarBase& other)
 
 void LineBarBase::VisitFields(platform::FieldVisitor& v) {
   v.Field("progressBarImage", progressBarImage);
-  v.Field("visualBehaviour", visualBehaviour);
-  v.Field("fillDirection", fillDirection);
-  v.Field("fillMethod", fillMethod);
-  v.Field("smoothType", smoothType);
-  v.Field("smoothDuration", smoothDuration);
+  v.Field("visualBehaviour", visualBehaviour, platform::Range{VisualBehaviour::SameAsActual, VisualBehaviour::InvertedRelativeToActual});
+  v.Field("fillDirection", fillDirection, platform::Range{FillDirection::Original, FillDirection::Reverted});
+  v.Field("fillMethod", fillMethod, platform::Range{platform::ui::FillMethod::Horizontal, platform::ui::FillMethod::Radial360});
+  v.Field("smoothType", smoothType, platform::Range{SmoothType::None, SmoothType::ActuallyAndVisually});
+  v.Field("smoothDuration", smoothDuration, platform::Range{0.0f, 60.0f});
 }
 
 std::string LineBarBase::Describe() const {
@@ -98,6 +98,17 @@ bool LineBarBase::IsRunning(platform::RoutineHandle handle) const {
 
 double LineBarBase::PhysicsClock() const { return GetRuntime()->Time().fixedTime; }
 
+float LineBarBase::FillTarget() const {
+  // The image holds only 0..1: a target beyond that is reached at the edge.
+  const float visual = CurrentVisualProgress();
+  return std::isnan(visual) ? 0.0f : platform::Clamp01(visual);
+}
+
+bool LineBarBase::FillShowsTarget() const {
+  const platform::ui::Image* image = progressBarImage.Get();
+  return image && image->FillAmount() == FillTarget();
+}
+
 bool LineBarBase::CanSmooth(float target) {
   if (!(smoothDuration > 0.0f)) {
     platform::log::Error("{}: smoothDuration is {} but must be greater than 0 for smoothType {}; the value is shown at once",
@@ -120,7 +131,8 @@ void LineBarBase::ApplyNewValue(float currentValue) {
       CheckProgress();
       if (!CanSmooth(currentValue)) {
         UpdateVisual();
-      } else if (!IsRunning(fillRoutine_)) {
+      } else if (!IsRunning(fillRoutine_) && !FillShowsTarget()) {
+        // A bar fed every frame often has nothing to move: no routine for it.
         fillRoutine_ = StartRoutine(SmoothUpdateUI());
       }
       return;
@@ -156,9 +168,7 @@ platform::Routine LineBarBase::SmoothUpdateUI() {
   for (;;) {
     platform::ui::Image* image = Image();
     if (!image) co_return;
-    // The image holds only 0..1: a target beyond that is reached at the edge.
-    const float visual = CurrentVisualProgress();
-    const float target = std::isnan(visual) ? 0.0f : platform::Clamp01(visual);
+    const float target = FillTarget();
     if (image->FillAmount() == target) co_return;
     const float step = static_cast<float>((PhysicsClock() - start) / smoothDuration);
     image->SetFillAmount(MoveTowards(image->FillAmount(), target, step));

@@ -1,8 +1,8 @@
 #pragma once
 /// What every line bar shares: one filled UI image, the range and value, the finish check,
 /// and the three ways a new value reaches the screen. The scene line bar
-/// (scene_line_progress_bar.h) adds its addressing by type on top; a world-object line bar
-/// would add its own finish list.
+/// (scene_line_progress_bar.h) adds its addressing by type on top; the world-object line bar
+/// (go_line_progress_bar.h) adds a finish list of its own.
 ///
 /// Smoothing (`SmoothType`): a routine on the bar moves the value (`ActuallyAndVisually`) or
 /// only the image's fill amount (`VisuallyOnly`) towards the new one, one step per physics
@@ -19,7 +19,9 @@
 /// One value routine at most: a new smoothed value replaces a running move (the newest target
 /// wins). One fill routine at most: it reads its target afresh at every step, so a running one
 /// already follows a newer value; it ends when the fill shows the visual progress as far as
-/// an image can (clamped to 0..1). An initialization stops both.
+/// an image can (clamped to 0..1), and none starts when the fill shows it already. An
+/// initialization stops both. Starting a routine makes its coroutine frame (one allocation):
+/// a smoothed bar fed a new value every frame allocates whenever its last move has arrived.
 
 #include "platform/routine/routine.h"
 #include "platform/scene/scene_object.h"
@@ -90,6 +92,9 @@ class LineBarBase : public platform::Component, public virtual IProgressBar {
   /// The image, or null with one error line per bar.
   platform::ui::Image* Image();
   bool CanSmooth(float target);
+  /// What the fill moves to: the visual progress as far as an image can show it (0..1).
+  float FillTarget() const;
+  bool FillShowsTarget() const;
   bool IsRunning(platform::RoutineHandle handle) const;
   double PhysicsClock() const;
 

@@ -8,6 +8,8 @@
 /// World-object bars (`GOProgressBar`) belong to one object whose owner calls them directly.
 /// Every bar applies the rules of progress_rules.h. Main thread only.
 
+#include "platform/events/event.h"
+
 #include <cstdint>
 #include <string>
 
@@ -99,9 +101,16 @@ class IProgressBar {
 };
 
 /// A bar that belongs to one object; its owner calls it and listens to its own finish list.
-/// (The finish list's type is the implementing bar's: a list of parameterless callbacks.)
 class GOProgressBar : public virtual IProgressBar {
  public:
+  /// The bar's own finish listeners: parameterless callbacks, run in the order added.
+  using FinishCallbacks = platform::Event<>;
+
+  /// Read: the list itself, so an owner adds its handler with `OnProgressFinished().Add(...)`.
+  virtual FinishCallbacks& OnProgressFinished() = 0;
+  virtual const FinishCallbacks& OnProgressFinished() const = 0;
+  /// Write: replaces the whole list.
+  virtual void OnProgressFinished(FinishCallbacks callbacks) = 0;
   virtual void Initialize(float minValue, float maxValue, float currentValue) = 0;
   virtual void UpdateCurrentProgress(float currentValue) = 0;
 };

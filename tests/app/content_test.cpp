@@ -5,7 +5,9 @@
 #include "gameplay/match/game_manager.h"
 #include "gameplay/match/match_builder.h"
 #include "gameplay/match/timer_panel.h"
+#include "level_flow/levels_queue.h"
 #include "platform/serialization/build_list.h"
+#include "platform/serialization/data_asset.h"
 #include "platform/serialization/content_library.h"
 #include "platform/serialization/scene_file.h"
 
@@ -30,18 +32,24 @@ class GameContent : public testing_support::RuntimeTest {
   GameContent() { platform::ContentLibrary::Of(runtime_).SetRoot(SHEARBALL_CONTENT_DIR); }
 };
 
-TEST_F(GameContent, EverySceneOfTheBuildListLoadsAndPlaysToAResult) {
-  const auto scenes = platform::RegisterBuildList(runtime_);
-  ASSERT_GE(scenes.size(), 8u);
+// The levels are the scenes of the levels queue (the build list also holds the preloader
+// and the progress bar examples, tested on their own).
+TEST_F(GameContent, EveryLevelOfTheLevelsQueueLoadsAndPlaysToAResult) {
+  platform::RegisterBuildList(runtime_);
+  const auto queue =
+      platform::ContentLibrary::Of(runtime_).Asset<Templates::LevelManagement::LevelsQueue>("data/levels_queue.json");
+  ASSERT_GE(queue->levels.size(), 8u);
   int boss = 0, bonus = 0;
-  for (const auto& entry : scenes) {
-    SCOPED_TRACE(entry.name);
-    boss += entry.name.find("Boss") != std::string::npos;
-    bonus += entry.name.find("Bonus") != std::string::npos;
+  for (const auto& level : queue->levels) {
+    const std::string& name = level.sceneName;
+    SCOPED_TRACE(name);
+    boss += name.find("Boss") != std::string::npos;
+    bonus += name.find("Bonus") != std::string::npos;
     log_.Clear();
-    runtime_.LoadSceneNow(entry.name);
+    ASSERT_NE(runtime_.Catalog().Find(name), nullptr) << "a level the build list does not name";
+    runtime_.LoadSceneNow(name);
     EXPECT_EQ(log_.CountLevel(platform::log::Level::Error), 0) << testing::PrintToString(log_.Texts());
-    if (!GameCore::GameManager::Exists()) continue;  // not a match scene
+    ASSERT_TRUE(GameCore::GameManager::Exists()) << "a level holds a match";
     // A short clock keeps the test quick; everything else plays as in the game.
     for (auto* clock : runtime_.FindAllActive<GameCore::UI::TimerPanel>()) clock->_time = 2.0f;
     ASSERT_TRUE(GameCore::AttachAutopilot(*runtime_.ActiveScene(), 6));
@@ -83,6 +91,70 @@ TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
     auto& root = const_cast<platform::SceneObject&>(library.Template(path));
     EXPECT_EQ(platform::SaveTemplate(library, root), ReadFile(library.Resolve(path)));
   }
+}
+
+// Reads every number with a declared range and notes the ones outside it.
+class RangeAudit final : public platform::FieldVisitor {
+ public:
+  std::vector<std::string> outside;
+  std::string owner;
+
+  void Field(std::string_view, bool&) override {}
+  void Field(std::string_view, int32_t&) override {}
+  void Field(std::string_view, float&) override {}
+  void Field(std::string_view, std::string&) override {}
+  void Field(std::string_view, platform::Vector2&) override {}
+  void Field(std::string_view, platform::Vector3&) override {}
+  void Field(std::string_view, platform::Quaternion&) override {}
+  void Field(std::string_view, platform::Color&) override {}
+  void Field(std::string_view, platform::RefField) override {}
+  void Field(std::string_view, platform::AssetPath&) override {}
+  void Field(std::string_view, platform::AssetField) override {}
+  void Field(std::string_view name, int32_t& value, platform::Range<int32_t> range) override {
+    if (range.min > range.max || !range.Contains(value)) Note(name, std::to_string(value));
+  }
+  void Field(std::string_view name, float& value, platform::Range<float> range) override {
+    if (!(range.min <= range.max) || !range.Contains(value)) Note(name, std::to_string(value));
+  }
+  void Field(std::string_view name, platform::Vector2& value, platform::Range<float> range) override {
+    for (int i = 0; i < 2; ++i) Field(name, value[i], range);
+  }
+  void Field(std::string_view name, platform::Vector3& value, platform::Range<float> range) override {
+    for (int i = 0; i < 3; ++i) Field(name, value[i], range);
+  }
+  bool BeginList(std::string_view, size_t&) override { return true; }
+  void EndList() override {}
+  bool BeginRecord(std::string_view) override { return true; }
+  void EndRecord() override {}
+  using platform::FieldVisitor::Field;
+
+ private:
+  void Note(std::string_view name, const std::string& value) {
+    outside.push_back(owner + "." + std::string(name) + " = " + value);
+  }
+};
+
+// A field missing from a file keeps its constructor's value, which loading does not check:
+// every registered type must start inside its own ranges.
+TEST(ContentRangesOfTheGame, EveryRegisteredTypeStartsInsideItsRanges) {
+  RangeAudit audit;
+  int types = 0;
+  for (const platform::ComponentType* type : platform::RegisteredComponentTypes()) {
+    if (!type->create) continue;
+    std::unique_ptr<platform::Component> c(type->create());
+    audit.owner = type->name;
+    c->VisitFields(audit);
+    ++types;
+  }
+  for (const platform::DataAssetType* type : platform::RegisteredDataAssetTypes()) {
+    if (!type->create) continue;
+    std::unique_ptr<platform::DataAsset> a(type->create());
+    audit.owner = type->name;
+    a->VisitFields(audit);
+    ++types;
+  }
+  EXPECT_GT(types, 40);
+  EXPECT_THAT(audit.outside, testing::IsEmpty());
 }
 
 }  // namespace

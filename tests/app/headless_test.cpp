@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -90,6 +91,18 @@ TEST(HeadlessGame, LevelFlowOverABrokenLevelStopsWithAClearMessage) {
   std::ostringstream out;
   EXPECT_EQ(shearball::RunHeadless(o, out), 1);
   EXPECT_THAT(out.str(), HasSubstr("Stopped: scene 'Level_01_Tutorial' holds no match to play and loads no other"));
+}
+
+TEST(HeadlessGame, AScoreOutsideItsRangeInTheHairTemplateIsRefusedNamingTheTemplate) {
+  ContentCopy content;
+  content.Replace("templates/hair_unit.json", "\"_countScore\": 1", "\"_countScore\": 2147483647");
+  platform::log::LogCapture log;
+  std::ostringstream out;
+  EXPECT_EQ(shearball::RunHeadless(Headless(content.Root()), out), 1);
+  EXPECT_EQ(log.CountContaining("templates/hair_unit.json: object 'HairUnit', component GameCore.Hairs.HairSlice, "
+                                "field '_countScore': the value 2147483647 is outside the range 0..1000"),
+            1)
+      << testing::PrintToString(log.Texts());
 }
 
 TEST(HeadlessGame, UnknownSceneNamesTheScenesThereAre) {
@@ -188,3 +201,20 @@ TEST(HeadlessLevels, RestartOnLossKeepsTheLevel) {
 }
 
 }  // namespace
+
+TEST(HeadlessGame, AnExampleSceneWithoutAMatchRunsForItsFrames) {
+  shearball::Options o = Headless(SHEARBALL_CONTENT_DIR);
+  o.scene = "Example_Spawner";
+  o.frames = 120;
+  std::string folder = (fs::temp_directory_path() / "shearball-example-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const fs::path data = folder;
+  o.dataDir = data;
+  platform::log::LogCapture log;
+  std::ostringstream out;
+  EXPECT_EQ(shearball::RunHeadless(o, out), 0);
+  fs::remove_all(data);
+  EXPECT_THAT(out.str(), HasSubstr("Ran scene 'Example_Spawner' for 120 frames (2.0 s)"));
+  EXPECT_EQ(log.Count("Spawned concrete object 1!"), 1);
+  EXPECT_EQ(log.CountLevel(platform::log::Level::Error), 0);
+}

@@ -55,7 +55,7 @@ void UpdateManager::Run(List& list) {
 
 void UpdateManager::VisitFields(platform::FieldVisitor& v) {
   v.Field("lockFrameRate", lockFrameRate);
-  v.Field("targetFrameRate", targetFrameRate);
+  v.Field("targetFrameRate", targetFrameRate, platform::Range{-1, 1000});
 }
 
 }  // namespace Templates::EntitySystem

@@ -65,7 +65,7 @@ void SwipeDetector::SendSwipe(SwipeDirection direction) {
 
 void SwipeDetector::VisitFields(platform::FieldVisitor& v) {
   v.Field("detectSwipeOnlyAfterRelease", detectSwipeOnlyAfterRelease);
-  v.Field("minDistanceForSwipe", minDistanceForSwipe);
+  v.Field("minDistanceForSwipe", minDistanceForSwipe, platform::Range{0.0f, 100000.0f});
 }
 
 }  // namespace Templates::SwipeDetectorSystem

@@ -47,7 +47,7 @@ void HairSlice::VisitFields(platform::FieldVisitor& v) {
   EntityComponent::VisitFields(v);
   platform::VisitList(v, "_hairs", _hairs);
   v.Field("_sliceEffect", _sliceEffect);
-  v.Field("_countScore", _countScore);
+  v.Field("_countScore", _countScore, platform::Range{0, 1000});
 }
 
 }  // namespace GameCore::Hairs

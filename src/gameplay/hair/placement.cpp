@@ -88,9 +88,9 @@ void HairsGenerate::OnDestroyPositioningComponents() {
 void HairsGenerate::VisitFields(platform::FieldVisitor& v) {
   v.Field("_meshFilter", _meshFilter);
   v.Field("_hairTemplate", _hairTemplate);
-  v.Field("_count", _count);
+  v.Field("_count", _count, platform::Range{0.0f, 2000000.0f});
   v.Field("_randomIndex", _randomIndex);
-  v.Field("_randomPosRad", _randomPosRad);
+  v.Field("_randomPosRad", _randomPosRad, platform::Range{0.0f, 100.0f});
 }
 
 // ---- HairGroupPositioning -----------------------------------------------------------

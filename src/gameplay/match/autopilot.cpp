@@ -73,8 +73,8 @@ void Autopilot::OnUpdate() {
 }
 
 void Autopilot::VisitFields(platform::FieldVisitor& v) {
-  v.Field("sampleSize", sampleSize);
-  v.Field("rethinkSeconds", rethinkSeconds);
+  v.Field("sampleSize", sampleSize, platform::Range{1, 256});
+  v.Field("rethinkSeconds", rethinkSeconds, platform::Range{0.01f, 60.0f});
   v.Field("joystick", joystick);
   v.Field("body", body);
 }

@@ -23,7 +23,7 @@ void TargetCam::OnUpdate() {
 
 void TargetCam::VisitFields(platform::FieldVisitor& v) {
   v.Field("_target", _target);
-  v.Field("_speed", _speed);
+  v.Field("_speed", _speed, platform::Range{0.0f, 1000.0f});
 }
 
 void RotateCamera::OnEntityUpdate() {
@@ -34,7 +34,7 @@ void RotateCamera::OnEntityUpdate() {
 void RotateCamera::VisitFields(platform::FieldVisitor& v) {
   EntityComponent::VisitFields(v);
   v.Field("_pivot", _pivot);
-  v.Field("_speed", _speed);
+  v.Field("_speed", _speed, platform::Range{0.0f, 1000.0f});
   v.Field("_center", _center);
 }
 

@@ -43,7 +43,7 @@ void ScorePanelElement::VisitFields(platform::FieldVisitor& v) {
   v.Field("_text", _text);
   v.Field("_crown", _crown);
   v.Field("_panel", _panel);
-  v.Field("_speedChangePos", _speedChangePos);
+  v.Field("_speedChangePos", _speedChangePos, platform::Range{0.0f, 1000.0f});
 }
 
 // ---- ScorePanel ---------------------------------------------------------------------
@@ -85,8 +85,8 @@ void ScorePanel::SetPanels() {
 
 void ScorePanel::VisitFields(platform::FieldVisitor& v) {
   v.Field("_rowTemplate", _rowTemplate);
-  v.Field("_topPos", _topPos);
-  v.Field("_heightElem", _heightElem);
+  v.Field("_topPos", _topPos, platform::Range{-100000.0f, 100000.0f});
+  v.Field("_heightElem", _heightElem, platform::Range{-100000, 100000});
 }
 
 }  // namespace GameCore::UI

@@ -33,7 +33,7 @@ void TimerPanel::OnUpdate() {
 void TimerPanel::VisitFields(platform::FieldVisitor& v) {
   v.Field("_text", _text);
   v.Field("_nameLabel", _nameLabel);
-  v.Field("_time", _time);
+  v.Field("_time", _time, platform::Range{1.0f, 3600.0f});
 }
 
 }  // namespace GameCore::UI

@@ -63,7 +63,7 @@ void PlayerMove::VisitFields(platform::FieldVisitor& v) {
   EntityComponent::VisitFields(v);
   v.Field("_movementTransform", _movementTransform);
   v.Field("_rotateInputPivot", _rotateInputPivot);
-  v.Field("_speed", _speed);
+  v.Field("_speed", _speed, platform::Range{0.0f, 100.0f});
 }
 
 // ---- PlayerSurfaceRotation ----------------------------------------------------------
@@ -88,7 +88,7 @@ void PlayerSurfaceRotation::Rotate(const Vector3& normal, const Vector3& directi
 void PlayerSurfaceRotation::VisitFields(platform::FieldVisitor& v) {
   EntityComponent::VisitFields(v);
   v.Field("_rotateTarnsform", _rotateTarnsform);
-  v.Field("_speedRotate", _speedRotate);
+  v.Field("_speedRotate", _speedRotate, platform::Range{0.0f, 1000.0f});
 }
 
 // ---- PlayerRotate -------------------------------------------------------------------
@@ -107,7 +107,7 @@ void PlayerRotate::Rotate(const Vector3& input) {
 void PlayerRotate::VisitFields(platform::FieldVisitor& v) {
   EntityComponent::VisitFields(v);
   v.Field("_rotateTransform", _rotateTransform);
-  v.Field("_speedRotate", _speedRotate);
+  v.Field("_speedRotate", _speedRotate, platform::Range{0.0f, 1000.0f});
 }
 
 }  // namespace GameCore::Player

@@ -91,11 +91,11 @@ Matrix4 Camera::ProjectionMatrix() const {
 }
 
 void Camera::VisitFields(FieldVisitor& v) {
-  v.Field("fieldOfView", fieldOfView);
-  v.Field("nearClip", nearClip);
-  v.Field("farClip", farClip);
+  v.Field("fieldOfView", fieldOfView, Range{1.0f, 179.0f});
+  v.Field("nearClip", nearClip, Range{0.0001f, 1.0e6f});
+  v.Field("farClip", farClip, Range{0.001f, 1.0e7f});
   v.Field("orthographic", orthographic);
-  v.Field("orthographicSize", orthographicSize);
+  v.Field("orthographicSize", orthographicSize, Range{0.001f, 1.0e6f});
   v.Field("backgroundTop", backgroundTop);
   v.Field("backgroundBottom", backgroundBottom);
 }

@@ -24,7 +24,7 @@ Vector3 LineRenderer::GetPosition(int index) const {
 }
 
 void LineRenderer::VisitFields(FieldVisitor& v) {
-  v.Field("width", width);
+  v.Field("width", width, Range{0.0f, 1000.0f});
   v.Field("color", color);
   VisitList(v, "positions", positions_);
 }

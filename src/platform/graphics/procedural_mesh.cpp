@@ -71,18 +71,18 @@ void ProceduralMesh::OnCreated() {
 }
 
 void ProceduralMesh::VisitFields(FieldVisitor& v) {
-  v.Field("shape", shape);
-  v.Field("radius", radius);
-  v.Field("radii", radii);
-  v.Field("size", size);
-  v.Field("cornerRadius", cornerRadius);
-  v.Field("cylinderHeight", cylinderHeight);
-  v.Field("majorRadius", majorRadius);
-  v.Field("minorRadius", minorRadius);
-  v.Field("amplitude", amplitude);
-  v.Field("frequency", frequency);
+  v.Field("shape", shape, Range{SurfaceShape::Sphere, SurfaceShape::Torus});
+  v.Field("radius", radius, Range{0.01f, 1000.0f});
+  v.Field("radii", radii, Range{0.01f, 1000.0f});
+  v.Field("size", size, Range{0.01f, 2000.0f});
+  v.Field("cornerRadius", cornerRadius, Range{0.0f, 1000.0f});
+  v.Field("cylinderHeight", cylinderHeight, Range{0.0f, 2000.0f});
+  v.Field("majorRadius", majorRadius, Range{0.01f, 1000.0f});
+  v.Field("minorRadius", minorRadius, Range{0.01f, 1000.0f});
+  v.Field("amplitude", amplitude, Range{0.0f, 1000.0f});
+  v.Field("frequency", frequency, Range{0.0f, 100.0f});
   v.Field("seed", seed);
-  v.Field("detail", detail);
+  v.Field("detail", detail, Range{2, 128});
 }
 
 }  // namespace platform

@@ -82,11 +82,11 @@ bool ParticleSystem::IsPlaying() const {
 }
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {
-  v.Field("burstCount", burstCount);
-  v.Field("lifetime", lifetime);
-  v.Field("speed", speed);
-  v.Field("size", size);
-  v.Field("spreadDegrees", spreadDegrees);
+  v.Field("burstCount", burstCount, Range{0, 1000});
+  v.Field("lifetime", lifetime, Range{0.0f, 60.0f});
+  v.Field("speed", speed, Range{0.0f, 1000.0f});
+  v.Field("size", size, Range{0.0f, 100.0f});
+  v.Field("spreadDegrees", spreadDegrees, Range{0.0f, 180.0f});
   v.Field("color", color);
 }
 

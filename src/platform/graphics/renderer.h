@@ -25,7 +25,7 @@ struct Material {
   void VisitFields(FieldVisitor& v) {
     v.Field("color", color);
     v.Field("shader", shader);
-    v.Field("smoothness", smoothness);
+    v.Field("smoothness", smoothness, Range{0.0f, 1.0f});
   }
   friend bool operator==(const Material&, const Material&) = default;
 };

@@ -47,17 +47,17 @@ void Collider::OnTransformChanged() {
 void Collider::VisitFields(FieldVisitor& v) {
   v.Field("isTrigger", isTrigger);
   v.Field("moving", moving);
-  v.Field("center", center);
+  v.Field("center", center, Range{-1.0e6f, 1.0e6f});
 }
 
 void SphereCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v.Field("radius", radius);
+  v.Field("radius", radius, Range{0.0f, 10000.0f});
 }
 
 void BoxCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v.Field("size", size);
+  v.Field("size", size, Range{0.0f, 10000.0f});
 }
 
 physics::Shape CapsuleCollider::MakeShape() const {
@@ -67,9 +67,9 @@ physics::Shape CapsuleCollider::MakeShape() const {
 
 void CapsuleCollider::VisitFields(FieldVisitor& v) {
   Collider::VisitFields(v);
-  v.Field("radius", radius);
-  v.Field("height", height);
-  v.Field("direction", direction);
+  v.Field("radius", radius, Range{0.0f, 10000.0f});
+  v.Field("height", height, Range{0.0f, 10000.0f});
+  v.Field("direction", direction, Range{0, 2});
 }
 
 void MeshCollider::VisitFields(FieldVisitor& v) {

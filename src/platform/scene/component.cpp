@@ -123,6 +123,12 @@ namespace detail {
 const ComponentType& ComponentTypeAt(uint16_t index) { return *gTypesByIndex[index]; }
 }  // namespace detail
 
+std::vector<const ComponentType*> RegisteredComponentTypes() {
+  TypeRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  return std::vector<const ComponentType*>(gTypesByIndex + 1, gTypesByIndex + r.next);
+}
+
 const ComponentType* FindComponentType(std::string_view name) {
   TypeRegistry& r = Registry();
   std::lock_guard lock(r.mutex);

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 #include <typeindex>
 
 namespace platform {
@@ -69,6 +70,9 @@ namespace detail {
 /// The registered type at `index`.
 const ComponentType& ComponentTypeAt(uint16_t index);
 }  // namespace detail
+
+/// Every registered component type, in registration order (tools and tests).
+std::vector<const ComponentType*> RegisteredComponentTypes();
 
 /// Dotted full name of a C++ type ("Templates::Observer" becomes "Templates.Observer").
 std::string DottedTypeName(const std::type_info& type);

@@ -9,7 +9,7 @@ namespace platform {
 
 using namespace content_internal;
 
-std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_view path) {
+std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_view path, BuildListFiles files) {
   const std::string file = ContentLibrary::NormalizePath(path);
   const std::string text = ReadContentFile(library, file);
   const Json root = ParseJson(text, file);
@@ -32,7 +32,8 @@ std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_v
     if (scene == e.end() || !scene->is_string()) at.Fail("\"file\" must be the path of the scene file");
     BuildListEntry entry{name->get<std::string>(), {}};
     if (!names.insert(entry.name).second) at.Fail("the scene name " + Quoted(entry.name) + " is listed twice");
-    const std::string problem = PathProblem(library, scene->get_ref<const std::string&>(), entry.file);
+    std::string problem = PathProblem(library, scene->get_ref<const std::string&>(), entry.file);
+    if (files == BuildListFiles::MayBeMissing && problem == kFileNotFound) problem.clear();
     if (!problem.empty()) at.Fail("scene file " + scene->dump() + ": " + problem);
     out.push_back(std::move(entry));
   }

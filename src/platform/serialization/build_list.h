@@ -27,9 +27,17 @@ struct BuildListEntry {
 /// The default build list file, relative to the content root.
 inline constexpr std::string_view kBuildListFile = "build_list.json";
 
+/// Whether the scene files of a build list must exist when it is read.
+enum class BuildListFiles {
+  MustExist,     ///< the game's reading: every scene can be loaded
+  MayBeMissing,  ///< a tool's reading before it writes the scenes the list names
+};
+
 /// Reads and checks a build list: names unique and not empty, every file a safe content
-/// path that exists. Throws `ContentError` naming the file and the entry.
-std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_view path = kBuildListFile);
+/// path that exists (or, with `MayBeMissing`, would be a safe path if it is missing).
+/// Throws `ContentError` naming the file and the entry.
+std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_view path = kBuildListFile,
+                                          BuildListFiles files = BuildListFiles::MustExist);
 
 /// Reads the build list and registers its scenes in `runtime.Catalog()`, in list order, each
 /// with a builder that loads its file. A name the catalog already has keeps its build index

@@ -96,7 +96,7 @@ std::string PathProblem(const ContentLibrary& library, std::string_view path, st
   if (ec) return "the path cannot be resolved (" + ec.message() + ")";
   if (!InsideRoot(root, real)) return "the path resolves outside the content root (through a symbolic link)";
   const fs::file_status st = fs::status(real, ec);
-  if (!fs::exists(st)) return "file not found";
+  if (!fs::exists(st)) return std::string(kFileNotFound);
   if (!fs::is_regular_file(st)) return "it is a folder, not a file";
   if (resolved) *resolved = real;
   return {};

@@ -59,6 +59,9 @@ struct ContentLibrary::State {
 
 namespace content_internal {
 
+/// The problem `PathProblem` names for a safe path to a file that does not exist.
+inline constexpr std::string_view kFileNotFound = "file not found";
+
 /// Why `path` cannot name a content file of `library`, or an empty text when it can. Sets
 /// `normalized` (the cache key) and, when `resolved` is given, the file on disk.
 std::string PathProblem(const ContentLibrary& library, std::string_view path, std::string& normalized,

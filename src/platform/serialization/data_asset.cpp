@@ -44,4 +44,12 @@ const DataAssetType* FindDataAssetType(std::string_view name) {
   return it == r.byName.end() ? nullptr : it->second;
 }
 
+std::vector<const DataAssetType*> RegisteredDataAssetTypes() {
+  AssetTypeRegistry& r = Registry();
+  std::lock_guard lock(r.mutex);
+  std::vector<const DataAssetType*> out;
+  for (const auto& [name, type] : r.byName) out.push_back(type);
+  return out;
+}
+
 }  // namespace platform

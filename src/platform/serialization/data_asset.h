@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <vector>
 
 #include "platform/scene/object.h"
 #include "platform/serialization/fields.h"
@@ -79,6 +80,8 @@ const DataAssetType& DataAssetTypeOf() {
 
 /// The registered data asset type called `name`; null when none is.
 const DataAssetType* FindDataAssetType(std::string_view name);
+/// Every registered data asset type, by name (tools and tests).
+std::vector<const DataAssetType*> RegisteredDataAssetTypes();
 
 /// Registers T by name at start-up so asset files can name it. One per type, in its .cpp.
 #define SHEARBALL_DATA_ASSET(T)                                                                                       \

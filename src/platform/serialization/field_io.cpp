@@ -187,14 +187,16 @@ const Json* FieldReader::Take(std::string_view name) {
   if (f.isArray) {
     lastInArray_ = true;
     lastIndex_ = f.next;
-    if (f.next >= f.node->size()) return nullptr;  // the list was sized from the array
+    lastFound_ = f.next < f.node->size();
+    if (!lastFound_) return nullptr;  // the list was sized from the array
     return &(*f.node)[f.next++];
   }
   lastInArray_ = false;
   lastName_ = std::string(name);
   f.seen.emplace_back(name);
   const auto it = f.node->find(name);
-  return it == f.node->end() ? nullptr : &*it;
+  lastFound_ = it != f.node->end();
+  return lastFound_ ? &*it : nullptr;
 }
 
 void FieldReader::CheckUnknown(const Frame& frame) const {
@@ -419,6 +421,32 @@ void FieldReader::Field(std::string_view name, AssetField value) {
   value.asset = std::move(asset);
 }
 
+// A value the file gives is checked; a default from the constructor is the code's promise
+// (a test holds every registered type to it).
+void FieldReader::Field(std::string_view name, int32_t& value, Range<int32_t> range) {
+  Field(name, value);
+  if (lastFound_ && !range.Contains(value)) Fail(OutOfRange(value, range));
+}
+
+void FieldReader::Field(std::string_view name, float& value, Range<float> range) {
+  Field(name, value);
+  if (lastFound_ && !range.Contains(value)) Fail(OutOfRange(value, range));
+}
+
+void FieldReader::Field(std::string_view name, Vector2& value, Range<float> range) {
+  Field(name, value);
+  if (!lastFound_) return;
+  for (int i = 0; i < 2; ++i)
+    if (!range.Contains(value[i])) Fail(OutOfRange(value[i], range));
+}
+
+void FieldReader::Field(std::string_view name, Vector3& value, Range<float> range) {
+  Field(name, value);
+  if (!lastFound_) return;
+  for (int i = 0; i < 3; ++i)
+    if (!range.Contains(value[i])) Fail(OutOfRange(value[i], range));
+}
+
 bool FieldReader::BeginList(std::string_view name, size_t& count) {
   const Json* v = Take(name);
   if (!v) return false;
@@ -456,6 +484,28 @@ Node RefEncoder::EncodeAsset(const AssetField& field, const Location& where) {
   Node n = Node::Object(/*compact=*/true);
   n.Add("asset", Node::String(std::move(path)));
   return n;
+}
+
+namespace {
+std::string FloatText(float f) {
+  std::string out;
+  if (std::isfinite(f)) {
+    AppendFloat(out, f);
+  } else {
+    out = std::isnan(f) ? "nan" : f > 0 ? "inf" : "-inf";
+  }
+  return out;
+}
+}  // namespace
+
+std::string OutOfRange(int32_t value, Range<int32_t> range) {
+  return "the value " + std::to_string(value) + " is outside the range " + std::to_string(range.min) + ".." +
+         std::to_string(range.max);
+}
+
+std::string OutOfRange(float value, Range<float> range) {
+  return "the value " + FloatText(value) + " is outside the range " + FloatText(range.min) + ".." +
+         FloatText(range.max);
 }
 
 Node FloatArray(const float* values, size_t n, const Location& where) {
@@ -533,6 +583,31 @@ void FieldWriter::Field(std::string_view name, Quaternion& value) {
 void FieldWriter::Field(std::string_view name, Color& value) {
   const float f[4] = {value.r, value.g, value.b, value.a};
   Put(name, Floats(name, f, 4));
+}
+
+// Saving what loading would refuse would only move the error to the next load.
+void FieldWriter::Field(std::string_view name, int32_t& value, Range<int32_t> range) {
+  if (!range.Contains(value)) At(name).Fail(OutOfRange(value, range) + "; it cannot be saved");
+  Field(name, value);
+}
+
+void FieldWriter::Field(std::string_view name, float& value, Range<float> range) {
+  if (std::isfinite(value) && !range.Contains(value)) At(name).Fail(OutOfRange(value, range) + "; it cannot be saved");
+  Field(name, value);
+}
+
+void FieldWriter::Field(std::string_view name, Vector2& value, Range<float> range) {
+  for (int i = 0; i < 2; ++i)
+    if (std::isfinite(value[i]) && !range.Contains(value[i]))
+      At(name).Fail(OutOfRange(value[i], range) + "; it cannot be saved");
+  Field(name, value);
+}
+
+void FieldWriter::Field(std::string_view name, Vector3& value, Range<float> range) {
+  for (int i = 0; i < 3; ++i)
+    if (std::isfinite(value[i]) && !range.Contains(value[i]))
+      At(name).Fail(OutOfRange(value[i], range) + "; it cannot be saved");
+  Field(name, value);
 }
 
 void FieldWriter::Field(std::string_view name, RefField value) { Put(name, refs_.EncodeRef(value.id, At(name))); }

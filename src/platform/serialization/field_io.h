@@ -118,6 +118,10 @@ class FieldReader final : public FieldVisitor {
   void Field(std::string_view name, RefField value) override;
   void Field(std::string_view name, AssetPath& value) override;
   void Field(std::string_view name, AssetField value) override;
+  void Field(std::string_view name, int32_t& value, Range<int32_t> range) override;
+  void Field(std::string_view name, float& value, Range<float> range) override;
+  void Field(std::string_view name, Vector2& value, Range<float> range) override;
+  void Field(std::string_view name, Vector3& value, Range<float> range) override;
   bool BeginList(std::string_view name, size_t& count) override;
   void EndList() override;
   bool BeginRecord(std::string_view name) override;
@@ -148,6 +152,7 @@ class FieldReader final : public FieldVisitor {
   std::string lastName_;
   size_t lastIndex_ = 0;
   bool lastInArray_ = false;
+  bool lastFound_ = false;  // the last field asked for is in the file
 };
 
 /// A JSON number as a float; false for another kind of value or one beyond the float range.
@@ -193,6 +198,10 @@ class FieldWriter final : public FieldVisitor {
   void Field(std::string_view name, RefField value) override;
   void Field(std::string_view name, AssetPath& value) override;
   void Field(std::string_view name, AssetField value) override;
+  void Field(std::string_view name, int32_t& value, Range<int32_t> range) override;
+  void Field(std::string_view name, float& value, Range<float> range) override;
+  void Field(std::string_view name, Vector2& value, Range<float> range) override;
+  void Field(std::string_view name, Vector3& value, Range<float> range) override;
   bool BeginList(std::string_view name, size_t& count) override;
   void EndList() override;
   bool BeginRecord(std::string_view name) override;
@@ -210,6 +219,10 @@ class FieldWriter final : public FieldVisitor {
   std::vector<Node*> stack_;
   std::vector<std::string> labels_;
 };
+
+/// "the value 7 is outside the range 0..5" (floats in their shortest text).
+std::string OutOfRange(int32_t value, Range<int32_t> range);
+std::string OutOfRange(float value, Range<float> range);
 
 /// A float array node (vectors, colours); fails at `where` for a value that is not finite.
 Node FloatArray(const float* values, size_t n, const Location& where);

@@ -14,6 +14,17 @@
 /// roots) and `AssetRef<T>` (shared data assets, data_asset.h); file formats are described
 /// in docs/content-format.md. A visitor may read the fields (saving), write them
 /// (loading) or rewrite references (instantiation).
+///
+/// An editor-set number that feeds arithmetic declares its range once, beside its field:
+///
+///     v.Field("_countScore", _countScore, platform::Range{0, 1000});
+///     v.Field("_speed", _speed, platform::Range{0.0f, 100.0f});
+///     v.Field("scenesLoadType", scenesLoadType, platform::Range{ScenesLoadType::Linear,
+///                                                               ScenesLoadType::RandomAfterLinear});
+///
+/// Loading (and so `shearball-author check`) refuses a value outside it, naming the file,
+/// object, component and field; saving refuses to write one. Values set in code are not
+/// checked: the range is the contract of content, which comes from outside.
 
 #include "platform/math/math.h"
 #include "platform/scene/object.h"
@@ -56,6 +67,14 @@ struct AssetPath {
   friend bool operator==(const AssetPath&, const AssetPath&) = default;
 };
 
+/// The closed range [min, max] an editor-set number must lie in. NaN lies in no range.
+template <class T>
+struct Range {
+  T min;
+  T max;
+  constexpr bool Contains(T value) const { return value >= min && value <= max; }
+};
+
 class FieldVisitor {
  public:
   virtual ~FieldVisitor() = default;
@@ -71,6 +90,14 @@ class FieldVisitor {
   virtual void Field(std::string_view name, RefField value) = 0;
   virtual void Field(std::string_view name, AssetPath& value) = 0;
   virtual void Field(std::string_view name, AssetField value) = 0;
+
+  /// Numbers with a declared range (see the top of this file). Visitors that do not check
+  /// ranges see the plain field.
+  virtual void Field(std::string_view name, int32_t& value, Range<int32_t> /*range*/) { Field(name, value); }
+  virtual void Field(std::string_view name, float& value, Range<float> /*range*/) { Field(name, value); }
+  /// Vectors: every coordinate lies in the range.
+  virtual void Field(std::string_view name, Vector2& value, Range<float> /*range*/) { Field(name, value); }
+  virtual void Field(std::string_view name, Vector3& value, Range<float> /*range*/) { Field(name, value); }
 
   /// A list: the visitor reads or sets `count`; returns false to skip the elements.
   virtual bool BeginList(std::string_view name, size_t& count) = 0;
@@ -102,6 +129,16 @@ class FieldVisitor {
   void Field(std::string_view name, E& value) {
     int32_t raw = static_cast<int32_t>(value);
     Field(name, raw);
+    value = static_cast<E>(raw);
+  }
+
+  /// Enumerations with their first and last value: a number between that names no value
+  /// is the caller's to handle (most enumerations have no gaps).
+  template <class E>
+    requires std::is_enum_v<E>
+  void Field(std::string_view name, E& value, Range<E> range) {
+    int32_t raw = static_cast<int32_t>(value);
+    Field(name, raw, Range<int32_t>{static_cast<int32_t>(range.min), static_cast<int32_t>(range.max)});
     value = static_cast<E>(raw);
   }
 
@@ -144,6 +181,16 @@ void VisitList(FieldVisitor& v, std::string_view name, std::vector<T>& list) {
   if (!v.BeginList(name, count)) return;
   if (count != list.size()) list.resize(count);
   for (T& element : list) VisitElement(v, element);
+  v.EndList();
+}
+
+/// A list of numbers, each in `range`.
+template <class T, class R>
+void VisitList(FieldVisitor& v, std::string_view name, std::vector<T>& list, Range<R> range) {
+  size_t count = list.size();
+  if (!v.BeginList(name, count)) return;
+  if (count != list.size()) list.resize(count);
+  for (T& element : list) v.Field("", element, range);
   v.EndList();
 }
 

@@ -54,9 +54,9 @@ void Canvas::OnCreated() {
 }
 
 void Canvas::VisitFields(FieldVisitor& v) {
-  v.Field("referenceResolution", referenceResolution);
-  v.Field("matchWidthOrHeight", matchWidthOrHeight);
-  v.Field("sortOrder", sortOrder);
+  v.Field("referenceResolution", referenceResolution, Range{1.0f, 100000.0f});
+  v.Field("matchWidthOrHeight", matchWidthOrHeight, Range{0.0f, 1.0f});
+  v.Field("sortOrder", sortOrder, Range{-32768, 32767});
 }
 
 }  // namespace platform::ui

@@ -17,9 +17,9 @@ void Image::VisitFields(FieldVisitor& v) {
   Graphic::VisitFields(v);
   v.Field("sprite", sprite);
   v.Field("preserveAspect", preserveAspect);
-  v.Field("type", type);
-  v.Field("fillMethod", fillMethod);
-  v.Field("fillOrigin", fillOrigin);
+  v.Field("type", type, Range{ImageType::Simple, ImageType::Filled});
+  v.Field("fillMethod", fillMethod, Range{FillMethod::Horizontal, FillMethod::Radial360});
+  v.Field("fillOrigin", fillOrigin, Range{0, 3});
   v.Field("fillAmount", fillAmount_);
   v.Field("fillClockwise", fillClockwise);
   fillAmount_ = SafeClamp01(fillAmount_);  // a loaded value obeys the same rule as a set one

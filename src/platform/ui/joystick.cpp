@@ -55,9 +55,9 @@ void Joystick::PointerUp(Vector2, bool) { *state_ = {}; }
 
 void Joystick::VisitFields(FieldVisitor& v) {
   v.Field("interactable", interactable);
-  v.Field("radius", radius);
-  v.Field("deadZone", deadZone);
-  v.Field("knobRadius", knobRadius);
+  v.Field("radius", radius, Range{1.0f, 100000.0f});
+  v.Field("deadZone", deadZone, Range{0.0f, 1.0f});
+  v.Field("knobRadius", knobRadius, Range{0.0f, 100000.0f});
   v.Field("ringSprite", ringSprite);
   v.Field("knobSprite", knobSprite);
   v.Field("ringColor", ringColor);

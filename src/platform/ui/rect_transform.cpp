@@ -230,11 +230,11 @@ void LayoutChildren(SceneObject& parent, const LayoutFrame& frame) {
 }
 
 void RectTransform::VisitFields(FieldVisitor& v) {
-  v.Field("anchorMin", anchorMin_);
-  v.Field("anchorMax", anchorMax_);
-  v.Field("pivot", pivot_);
-  v.Field("anchoredPosition", anchoredPosition_);
-  v.Field("sizeDelta", sizeDelta_);
+  v.Field("anchorMin", anchorMin_, Range{-10.0f, 10.0f});
+  v.Field("anchorMax", anchorMax_, Range{-10.0f, 10.0f});
+  v.Field("pivot", pivot_, Range{-10.0f, 10.0f});
+  v.Field("anchoredPosition", anchoredPosition_, Range{-1.0e6f, 1.0e6f});
+  v.Field("sizeDelta", sizeDelta_, Range{-1.0e6f, 1.0e6f});
 }
 
 RectTransform& PlaceRect(SceneObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position,

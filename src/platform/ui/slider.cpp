@@ -96,10 +96,10 @@ void Slider::UpdateVisuals() {
 
 void Slider::VisitFields(FieldVisitor& v) {
   v.Field("interactable", interactable);
-  v.Field("minValue", minValue_);
-  v.Field("maxValue", maxValue_);
+  v.Field("minValue", minValue_, Range{-1.0e6f, 1.0e6f});
+  v.Field("maxValue", maxValue_, Range{-1.0e6f, 1.0e6f});
   v.Field("wholeNumbers", wholeNumbers_);
-  v.Field("value", value_);
+  v.Field("value", value_, Range{-1.0e6f, 1.0e6f});
   v.Field("fillRect", fillRect);
   v.Field("handleRect", handleRect);
   value_ = Constrain(value_);  // a loaded value obeys the same rule as a set one

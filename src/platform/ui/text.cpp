@@ -7,9 +7,9 @@ namespace platform::ui {
 void Text::VisitFields(FieldVisitor& v) {
   Graphic::VisitFields(v);
   v.Field("text", text);
-  v.Field("fontSize", fontSize);
-  v.Field("horizontalAlign", horizontalAlign);
-  v.Field("verticalAlign", verticalAlign);
+  v.Field("fontSize", fontSize, Range{1.0f, 1000.0f});
+  v.Field("horizontalAlign", horizontalAlign, Range{HorizontalAlign::Left, HorizontalAlign::Right});
+  v.Field("verticalAlign", verticalAlign, Range{VerticalAlign::Top, VerticalAlign::Bottom});
   v.Field("bold", bold);
 }
 

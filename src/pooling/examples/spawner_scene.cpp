@@ -1,0 +1,105 @@
+#include "pooling/examples/spawner_scene.h"
+
+#include "platform/graphics/camera.h"
+#include "platform/graphics/procedural_mesh.h"
+#include "platform/graphics/renderer.h"
+#include "platform/serialization/content_library.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+#include "platform/ui/rect_transform.h"
+#include "platform/ui/text.h"
+#include "pooling/examples/spawner.h"
+#include "pooling/object_pooler.h"
+
+namespace ObjectPooling {
+
+using platform::Color;
+using platform::SceneObject;
+using platform::ui::PlaceRect;
+
+namespace {
+
+std::unique_ptr<SceneObject> Shape(const char* name, platform::SurfaceShape shape, Color color) {
+  auto root = std::make_unique<SceneObject>(platform::Name(name));
+  root->AddComponent<platform::MeshFilter>();
+  auto& mesh = root->AddComponent<platform::ProceduralMesh>();
+  mesh.shape = shape;
+  mesh.detail = 16;
+  mesh.radius = shape == platform::SurfaceShape::Capsule ? 0.32f : 0.45f;
+  mesh.cylinderHeight = 0.5f;
+  mesh.size = {0.8f, 0.8f, 0.8f};
+  mesh.cornerRadius = 0.16f;
+  platform::Material m;
+  m.color = color;
+  m.smoothness = 0.6f;
+  root->AddComponent<platform::MeshRenderer>().SetMaterials({m});
+  return root;
+}
+
+platform::ui::Text& Label(SceneObject& o, const char* text, float size, platform::ui::HorizontalAlign align) {
+  auto& t = o.AddComponent<platform::ui::Text>();
+  t.text = text;
+  t.fontSize = size;
+  t.bold = true;
+  t.horizontalAlign = align;
+  return t;
+}
+
+}  // namespace
+
+std::map<std::string, std::unique_ptr<SceneObject>> MakeSpawnerTemplates() {
+  std::map<std::string, std::unique_ptr<SceneObject>> t;
+  t["templates/examples/spawner_red_cube.json"] =
+      Shape("RedCube", platform::SurfaceShape::RoundedBox, Color::FromBytes(235, 80, 80));
+  t["templates/examples/spawner_yellow_ball.json"] =
+      Shape("YellowBall", platform::SurfaceShape::Sphere, Color::FromBytes(250, 205, 70));
+  t["templates/examples/spawner_blue_capsule.json"] =
+      Shape("BlueCapsule", platform::SurfaceShape::Capsule, Color::FromBytes(80, 140, 240));
+  return t;
+}
+
+void BuildSpawnerExample(platform::Scene& scene) {
+  auto& library = platform::ContentLibrary::Of(scene.GetRuntime());
+
+  SceneObject& camera = scene.CreateObject("Main Camera");
+  camera.SetTag(platform::Camera::kMainCameraTag);
+  auto& lens = camera.AddComponent<platform::Camera>();
+  lens.backgroundTop = Color::FromBytes(70, 90, 150);
+  lens.backgroundBottom = Color::FromBytes(190, 200, 230);
+  camera.GetTransform().SetPositionAndRotation({-0.5f, 0.0f, -15.0f}, platform::LookRotation({0, 0, 1}));
+
+  SceneObject& poolerObject = scene.CreateObject("ObjectPooler");
+  auto& pooler = poolerObject.AddComponent<ObjectPooler>();
+  for (const char* p : {"data/pools/examples/pool_1.json", "data/pools/examples/pool_2.json",
+                        "data/pools/examples/pool_3.json"})
+    pooler.pools.emplace_back(library.Asset<Pool>(p));
+  pooler.poolGroups.emplace_back(library.Asset<PoolGroup>("data/pools/examples/cubes.json"));
+
+  SceneObject& spawner = scene.CreateObject("Spawner");
+  spawner.GetTransform().SetPosition({0.0f, 1.0f, 0.0f});
+  spawner.AddComponent<Spawner>();
+
+  SceneObject& canvas = scene.CreateObject("Canvas");
+  canvas.AddComponent<platform::ui::RectTransform>();
+  canvas.AddComponent<platform::ui::Canvas>();
+  SceneObject& title = scene.CreateObject("Title", &canvas.GetTransform());
+  PlaceRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -70}, {-80, 100});
+  Label(title, "Object pooler", 72, platform::ui::HorizontalAlign::Center);
+  SceneObject& subtitle = scene.CreateObject("Subtitle", &canvas.GetTransform());
+  PlaceRect(subtitle, {0, 1}, {1, 1}, {0.5f, 1}, {0, -170}, {-80, 70});
+  Label(subtitle, "pools \"1\", \"2\", \"3\" and the group \"cubes\"", 44, platform::ui::HorizontalAlign::Center)
+      .bold = false;
+  SceneObject& panel = scene.CreateObject("Counts", &canvas.GetTransform());
+  PlaceRect(panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-80, 260});
+  auto& back = panel.AddComponent<platform::ui::Image>();
+  back.sprite = "rounded";
+  back.color = Color{0.0f, 0.0f, 0.0f, 0.35f};
+  back.raycastTarget = false;
+  SceneObject& counts = scene.CreateObject("Text", &panel.GetTransform());
+  PlaceRect(counts, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-60, -30});
+  auto& counter = poolerObject.AddComponent<PoolCounter>();
+  counter.text = &Label(counts, "", 44, platform::ui::HorizontalAlign::Left);
+  counter.poolTags = {"1", "2", "3"};
+}
+
+}  // namespace ObjectPooling
