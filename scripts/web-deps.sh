@@ -44,8 +44,12 @@ headers=(libglm-dev libfmt-dev libspdlog-dev nlohmann-json3-dev libcli11-dev lib
 versions=$(dpkg-query -W -f='${Package}=${Version}\n' "${built[@]}" "${headers[@]}") ||
   die "some of ${built[*]} ${headers[*]} are not installed: run scripts/setup.sh first"
 
+# The whole output, then its first line: `emcc --version | head -1` can kill emcc with a
+# broken pipe.
+emcc_version=$(emcc --version)
+emcc_version=${emcc_version%%$'\n'*}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/shearball
-key=$({ cat "$0" "$root"/web/deps/CMakeLists.txt; emcc --version | head -1; echo "$versions"; } | sha256sum | cut -c1-16)
+key=$({ cat "$0" "$root"/web/deps/CMakeLists.txt; echo "$emcc_version"; echo "$versions"; } | sha256sum | cut -c1-16)
 prefix=$cache/web-deps-$key
 
 link_current() { ln -sfn "$(basename "$prefix")" "$cache/web-deps.tmp-$$" && mv -T "$cache/web-deps.tmp-$$" "$cache/web-deps"; }
@@ -154,7 +158,7 @@ for d in glm fmt spdlog nlohmann CLI; do
 done
 {
   echo "Built by scripts/web-deps.sh in $((SECONDS - started)) s"
-  emcc --version | head -1
+  echo "$emcc_version"
   echo "$versions"
   printf '%s\n' "${sources[@]}"
 } > "$stage/BUILD-INFO"

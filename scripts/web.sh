@@ -59,7 +59,8 @@ case $mode in
     # The desktop programs the browser build is held against (web/test/same-game.test.mjs).
     cmake --preset release >/dev/null
     cmake --build --preset release -j "$jobs" --target shearball shearball-author
-    (cd web && node --test test/)
+    # One file after the other: both want the CPU (Chromium's SwiftShader, the Node builds).
+    (cd web && node --test test/page.test.mjs && node --test test/same-game.test.mjs)
     ;;
   bench)
     npm_ready

@@ -25,9 +25,10 @@ namespace {
 
 namespace lm = Templates::LevelManagement;
 
-// The page's one game: it lives as long as the page (the browser calls back into it).
-std::unique_ptr<WindowGame>* page = nullptr;
-std::string status;
+// The page's one game. It lives as long as the page: the browser calls back into it from
+// its animation frames, and `shearball_status` reads it.
+WindowGame* page = nullptr;
+std::string status;  // the last answer of shearball_status, alive until the next call
 
 // What the page (web/shell.html) is told.
 EM_JS(void, TellPageRunning, (), { Module.shearballRunning = true; });
@@ -41,7 +42,7 @@ void Stopped(const char* why) {
 }
 
 void OnAnimationFrame(void*) {
-  WindowGame& game = **page;
+  WindowGame& game = *page;
   try {
     if (!game.Frame()) {
       game.PrintStatus();
@@ -88,8 +89,8 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
-int RunInBrowser(std::unique_ptr<WindowGame> game, std::ostream&) {
-  page = new std::unique_ptr<WindowGame>(std::move(game));
+int RunInBrowser(std::unique_ptr<WindowGame> game) {
+  page = game.release();
   TellPageRunning();
   // 0: one frame per animation frame of the browser (its refresh rate, paused when hidden).
   emscripten_set_main_loop_arg(OnAnimationFrame, nullptr, 0, false);
@@ -106,7 +107,7 @@ int RunInBrowser(std::unique_ptr<WindowGame> game, std::ostream&) {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* shearball_status() {
   using namespace shearball;
   if (!page) return "{\"stage\":\"loading\",\"frame\":0}";
-  WindowGame& game = **page;
+  WindowGame& game = *page;
   platform::Runtime& rt = game.GetRuntime();
   const platform::Scene* scene = rt.ActiveScene();
   std::string stage = "loading", prompt = "null", next = "null", retry = "null", players;

@@ -10,11 +10,6 @@
 
 namespace shearball {
 
-#ifdef __EMSCRIPTEN__
-// browser_loop.cpp: hands the game to the page's animation frames.
-int RunInBrowser(std::unique_ptr<WindowGame> game, std::ostream& out);
-#endif
-
 std::unique_ptr<WindowGame> WindowGame::Start(const Options& options, std::ostream& out, int& code) {
   std::string why;
   auto window = frontend::Window::Open({}, why);
@@ -90,7 +85,7 @@ int RunWindow(const Options& options, std::ostream& out) {
   auto game = WindowGame::Start(options, out, code);
   if (!game) return code;
 #ifdef __EMSCRIPTEN__
-  return RunInBrowser(std::move(game), out);
+  return RunInBrowser(std::move(game));
 #else
   while (game->Frame()) {
   }

@@ -62,4 +62,10 @@ class WindowGame {
   int frames_ = 0;
 };
 
+#ifdef __EMSCRIPTEN__
+/// Browser build (browser_loop.cpp): hands `game` to the page's animation frames, where it
+/// runs until the page closes, and returns 0 at once.
+int RunInBrowser(std::unique_ptr<WindowGame> game);
+#endif
+
 }  // namespace shearball
