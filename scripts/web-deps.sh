@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build with Debian's emscripten, from Debian's own
-# source packages (SDL2, Bullet, SQLite, Dear ImGui) and header packages (GLM, fmt, spdlog,
+# source packages (SDL2, Bullet, SQLite, Dear ImGui, fmt) and header packages (GLM, spdlog,
 # nlohmann-json, CLI11, stb), into a prefix cached per machine:
 #
 #     ${XDG_CACHE_HOME:-~/.cache}/shearball/web-deps-<key>
@@ -39,8 +39,8 @@ for tool in emcc emcmake cmake ninja dpkg-query dpkg-source apt-get tclsh make c
 done
 
 # Debian packages whose sources are built, and those whose headers are copied.
-built=(libsdl2-dev libbullet-dev libsqlite3-dev libimgui-dev)
-headers=(libglm-dev libfmt-dev libspdlog-dev nlohmann-json3-dev libcli11-dev libstb-dev)
+built=(libsdl2-dev libbullet-dev libsqlite3-dev libimgui-dev libfmt-dev)
+headers=(libglm-dev libspdlog-dev nlohmann-json3-dev libcli11-dev libstb-dev)
 versions=$(dpkg-query -W -f='${Package}=${Version}\n' "${built[@]}" "${headers[@]}") ||
   die "some of ${built[*]} ${headers[*]} are not installed: run scripts/setup.sh first"
 
@@ -114,22 +114,38 @@ for dsc in "$work"/src/*.dsc; do
   (cd "$work/src" && dpkg-source --no-check -x "$(basename "$dsc")" "${name%%_*}") >>"$log" 2>&1 ||
     fail "cannot unpack $dsc"
 done
-for d in libsdl2 bullet sqlite3 imgui; do [ -d "$work/src/$d" ] || fail "the source of $d did not unpack"; done
+for d in libsdl2 bullet sqlite3 imgui fmtlib; do [ -d "$work/src/$d" ] || fail "the source of $d did not unpack"; done
 
 stage=$work/prefix
 mkdir -p "$stage/include"
 export NODE_PATH=/usr/share/nodejs   # emcc's JS tools need Debian's node-acorn
 export EMCC_CFLAGS=${EMCC_CFLAGS:-}
 
-# --- SDL2 with its own CMake (static, no threads: the page runs on one thread).
-say "building SDL2 (its configure checks take a few minutes)"
+# --- SDL2 with its own CMake (static, no threads: the page runs on one thread). Its
+# configure checks take minutes, one after the other, so it builds beside the others.
+say "building SDL2 (its configure checks take a few minutes), the others meanwhile"
+sdl_log=$work/sdl.log
+(
+  t=$SECONDS
+  emcmake cmake -S "$work/src/libsdl2" -B "$work/build/sdl" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$stage" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+    -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON >>"$sdl_log" 2>&1 &&
+    cmake --build "$work/build/sdl" -j "$jobs" >>"$sdl_log" 2>&1 &&
+    cmake --install "$work/build/sdl" >>"$sdl_log" 2>&1 &&
+    say "SDL2 took $((SECONDS - t)) s"
+) &
+sdl=$!
+
+# --- fmt compiled once (header-only, it costs every file that formats a third of its
+# compile time), with its own CMake.
+say "building fmt"
 t=$SECONDS
-emcmake cmake -S "$work/src/libsdl2" -B "$work/build/sdl" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_INSTALL_PREFIX="$stage" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
-  -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON >>"$log" 2>&1 || fail "SDL2 does not configure"
-cmake --build "$work/build/sdl" -j "$jobs" >>"$log" 2>&1 || fail "SDL2 does not build"
-cmake --install "$work/build/sdl" >>"$log" 2>&1 || fail "SDL2 does not install"
-say "SDL2 took $((SECONDS - t)) s"
+emcmake cmake -S "$work/src/fmtlib" -B "$work/build/fmt" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_INSTALL_PREFIX="$stage" -DFMT_TEST=OFF -DFMT_DOC=OFF -DFMT_INSTALL=ON >>"$log" 2>&1 ||
+  fail "fmt does not configure"
+cmake --build "$work/build/fmt" -j "$jobs" >>"$log" 2>&1 || fail "fmt does not build"
+cmake --install "$work/build/fmt" >>"$log" 2>&1 || fail "fmt does not install"
+say "fmt took $((SECONDS - t)) s"
 
 # --- SQLite's amalgamation is generated on the host (needs tclsh), then cross-compiled.
 say "generating the SQLite amalgamation"
@@ -150,9 +166,11 @@ cmake --build "$work/build/small" -j "$jobs" >>"$log" 2>&1 || fail "web/deps doe
 cmake --install "$work/build/small" >>"$log" 2>&1 || fail "web/deps does not install"
 say "they took $((SECONDS - t)) s"
 
+wait "$sdl" || { log=$sdl_log; fail "SDL2 does not build"; }
+
 # --- Header-only libraries: copies of Debian's header folders (never all of /usr/include,
 # which would bring the host's C library headers into the browser build).
-for d in glm fmt spdlog nlohmann CLI; do
+for d in glm spdlog nlohmann CLI; do
   [ -d "/usr/include/$d" ] || fail "/usr/include/$d is missing"
   cp -a "/usr/include/$d" "$stage/include/"
 done

@@ -36,8 +36,9 @@ endfunction()
 _shearball_header_library(glm::glm)
 _shearball_header_library(nlohmann_json::nlohmann_json)
 _shearball_header_library(CLI11::CLI11)
-# Debian's fmt and spdlog configs name the host's shared libraries: header-only here.
-_shearball_header_library(fmt::fmt INTERFACE_COMPILE_DEFINITIONS FMT_HEADER_ONLY)
+# Debian's fmt and spdlog configs name the host's shared libraries: fmt is built from its
+# source, spdlog (used by one file) is header-only.
+_shearball_static_library(fmt::fmt libfmt.a "${_inc}")
 _shearball_header_library(spdlog::spdlog INTERFACE_LINK_LIBRARIES fmt::fmt)
 set_property(TARGET spdlog::spdlog PROPERTY INTERFACE_COMPILE_DEFINITIONS SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL)
 _shearball_static_library(SQLite::SQLite3 libsqlite3.a "${_inc}")
