@@ -18,6 +18,8 @@ packages=(
 # Node (with its own npm), which Debian's packages would conflict with.
 command -v node >/dev/null 2>&1 || packages+=(nodejs)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
+# The ray benchmark's reference (bench/platform/physics); the game never uses it.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then packages+=(libembree-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do
