@@ -36,9 +36,13 @@ function run(program, args) {
 }
 
 test('the same seed plays the same twelve levels to the same scores and stored settings', () => {
-  const play = (program, name) =>
-    run(program, ['--headless', '--levels', '12', '--seed', '9', '--restart-on-loss', '--print-settings',
-                  '--content', content, '--data-dir', path.join(scratch, name)]);
+  // The lines name the data folder and the wall-clock speed of the run: those may differ.
+  const play = (program, name) => {
+    const folder = path.join(scratch, name);
+    const lines = run(program, ['--headless', '--levels', '12', '--seed', '9', '--restart-on-loss', '--print-settings',
+                                '--content', content, '--data-dir', folder]);
+    return lines.replaceAll(folder, '<data folder>').replace(/^(Simulated [\d.]+ s of play) in .*$/m, '$1');
+  };
   const fromBrowser = play(browser.game, 'browser');
   const fromDesktop = play(desktop.game, 'desktop');
   assert.match(fromDesktop, /Played 12 levels/);
