@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the sanitizer build (unit and end-to-end tests),
-# then a Release build of the game and benchmarks so they are known to compile.
+# then a Release build of the game and benchmarks so they are known to compile, then the
+# browser build and its test in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -9,3 +10,4 @@ cmake --build --preset debug
 scripts/ctest-brief.sh --preset debug
 cmake --preset release >/dev/null
 cmake --build --preset release
+scripts/web.sh --test

@@ -16,10 +16,14 @@
 namespace {
 
 bool HasDisplay() {
+#ifdef __EMSCRIPTEN__
+  return true;  // the page's canvas
+#else
   const char* x = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const char* driver = std::getenv("SDL_VIDEODRIVER");
   return (x && *x) || (wayland && *wayland) || (driver && *driver);
+#endif
 }
 
 }  // namespace

@@ -52,8 +52,7 @@ struct Renderer::GpuMesh {
   // Vertex pulling (hair): the vertices as texels x, y, z, height 0..1, and an element
   // list repeating the mesh's triangles for consecutive strands (strand k uses vertex ids
   // k·vertices + i), so shared corners are shaded once.
-  gl::Buffer shape;
-  gl::Texture shapeTexture;
+  gl::TexelBuffer shape;
   GLsizei shapeVertices = 0;
   gl::VertexArray strandVao;
   gl::Buffer strandIndices;
@@ -77,8 +76,8 @@ struct Renderer::StrandChunk {
 struct Renderer::GpuBatch {
   uint64_t meshSerial = 0;
   gl::VertexArray vao;        // lit and unlit: mesh and instance attributes
-  gl::Buffer instances;       // lit: RenderInstance; hair: two RGBA32F texels per strand
-  gl::Texture instanceTexture;
+  gl::Buffer instances;       // lit: RenderInstance
+  gl::TexelBuffer strands;    // hair: two RGBA32F texels per strand
   size_t capacity = 0;        // instances the buffer has room for
   uint64_t seenFrame = 0;
   // Hair: bounds of each chunk of strands, for culling.
@@ -173,9 +172,7 @@ Renderer::Renderer(RendererOptions options) : options_(options) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, lineStride, reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
-  GLint texels = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &texels);
-  maxStrands_ = static_cast<size_t>(std::max(texels, 0)) / 2;
+  maxStrands_ = gl::TexelBuffer::MaxTexels() / 2;
   gl::Check("Renderer set-up");
 }
 
@@ -232,15 +229,9 @@ Renderer::GpuMesh* Renderer::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
   const float height = maxY - minY;
   for (const Vector3& p : m.positions)
     corners.insert(corners.end(), {p.x, p.y, p.z, height > 0.0f ? (p.y - minY) / height : 0.0f});
-  gpu->shape = gl::MakeBuffer();
-  glBindBuffer(GL_TEXTURE_BUFFER, gpu->shape.Get());
-  glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(float)), corners.data(), GL_STATIC_DRAW);
-  gpu->shapeTexture = gl::MakeTexture();
-  glBindTexture(GL_TEXTURE_BUFFER, gpu->shapeTexture.Get());
-  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, gpu->shape.Get());
+  gpu->shape.Reserve(m.positions.size());
+  gpu->shape.Write(0, corners.data(), m.positions.size());
   gpu->shapeVertices = static_cast<GLsizei>(m.positions.size());
-  glBindTexture(GL_TEXTURE_BUFFER, 0);
-  glBindBuffer(GL_TEXTURE_BUFFER, 0);
   gl::Check("mesh upload");
   slot = std::move(gpu);
   return slot.get();
@@ -499,12 +490,6 @@ void Renderer::UploadStrands(RenderBatch& batch, GpuBatch& gpu, RenderStats& sta
   constexpr size_t kStride = kHairFloats * sizeof(float);
   const size_t count = batch.Size();
   const std::span<const RenderInstance> instances = batch.Instances();
-  if (!gpu.instances) {
-    gpu.instances = gl::MakeBuffer();
-    gpu.instanceTexture = gl::MakeTexture();
-  }
-  glBindBuffer(GL_TEXTURE_BUFFER, gpu.instances.Get());
-
   // Everything changed (the first upload, all units placed, holes closed up): sort again.
   // Otherwise slots the batch grew by go to the end of the GPU order.
   const bool resort = batch.AllChanged() || gpu.order.size() > count;
@@ -519,18 +504,14 @@ void Renderer::UploadStrands(RenderBatch& batch, GpuBatch& gpu, RenderStats& sta
   const bool grow = count > gpu.capacity;
   if (grow) {
     gpu.capacity = std::max<size_t>(16, count + count / 2);
-    glBufferData(GL_TEXTURE_BUFFER, static_cast<GLsizeiptr>(gpu.capacity * kStride), nullptr, GL_DYNAMIC_DRAW);
-    glBindTexture(GL_TEXTURE_BUFFER, gpu.instanceTexture.Get());
-    glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, gpu.instances.Get());
-    glBindTexture(GL_TEXTURE_BUFFER, 0);
+    gpu.strands.Reserve(gpu.capacity * kHairFloats / 4);
   }
   // GPU slots [first, last) from the registry's array.
   const auto send = [&](size_t first, size_t last) {
     staging_.resize((last - first) * kHairFloats);
     for (size_t g = first; g < last; ++g) PackStrand(instances[gpu.order[g]], staging_.data() + (g - first) * kHairFloats);
-    const auto bytes = static_cast<GLsizeiptr>((last - first) * kStride);
-    glBufferSubData(GL_TEXTURE_BUFFER, static_cast<GLintptr>(first * kStride), bytes, staging_.data());
-    stats.uploadedBytes += bytes;
+    gpu.strands.Write(first * kHairFloats / 4, staging_.data(), (last - first) * kHairFloats / 4);
+    stats.uploadedBytes += static_cast<int64_t>((last - first) * kStride);
   };
   // Strands added since the last sort share a chunk at the end of the order.
   if (count > gpu.sortedCount) {
@@ -561,7 +542,6 @@ void Renderer::UploadStrands(RenderBatch& batch, GpuBatch& gpu, RenderStats& sta
   }
   UpdateChunks(batch, gpu);
   batch.ClearChanges();
-  glBindBuffer(GL_TEXTURE_BUFFER, 0);
 }
 
 void Renderer::DrawBatch(const RenderBatch& batch, GpuBatch& gpu, const Frame& frame, RenderStats& stats) {
@@ -571,11 +551,9 @@ void Renderer::DrawBatch(const RenderBatch& batch, GpuBatch& gpu, const Frame& f
     glDisable(GL_CULL_FACE);
     glUseProgram(hair_.Get());
     SetFrameUniforms(hair_.Get(), frame);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_BUFFER, gpu.instanceTexture.Get());
+    gpu.strands.Bind(0);
     glUniform1i(hair_.Uniform("uInstances"), 0);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_BUFFER, mesh->shapeTexture.Get());
+    mesh->shape.Bind(1);
     glUniform1i(hair_.Uniform("uShape"), 1);
     glUniform1i(hair_.Uniform("uShapeVertices"), mesh->shapeVertices);
     EnsureStrandIndices(*mesh, batch.Size());
@@ -597,8 +575,8 @@ void Renderer::DrawBatch(const RenderBatch& batch, GpuBatch& gpu, const Frame& f
     }
     glBindVertexArray(mesh->strandVao.Get());
     if (!rangeCounts_.empty()) {
-      glMultiDrawElements(GL_TRIANGLES, rangeCounts_.data(), GL_UNSIGNED_INT, rangeOffsets_.data(),
-                          static_cast<GLsizei>(rangeCounts_.size()));
+      gl::MultiDrawElements(GL_TRIANGLES, rangeCounts_.data(), GL_UNSIGNED_INT, rangeOffsets_.data(),
+                            static_cast<GLsizei>(rangeCounts_.size()));
       ++stats.drawCalls;
     }
     glActiveTexture(GL_TEXTURE0);

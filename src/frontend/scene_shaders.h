@@ -110,8 +110,16 @@ void main() {
 // axis, each strand leans and sways a little by a hash of its root, and strands facing
 // away from the camera (the far side of the body) are moved out of the clip volume.
 inline constexpr const char* kHairVertex = R"(#version 330 core
-uniform samplerBuffer uInstances;
-uniform samplerBuffer uShape;
+#ifdef GL_ES
+// WebGL2 has no buffer textures: rows of 2048 texels of a 2D float texture (gl::TexelBuffer).
+#define TexelBuffer highp sampler2D
+vec4 FetchTexel(highp sampler2D s, int i) { return texelFetch(s, ivec2(i & 2047, i >> 11), 0); }
+#else
+#define TexelBuffer samplerBuffer
+vec4 FetchTexel(samplerBuffer s, int i) { return texelFetch(s, i); }
+#endif
+uniform TexelBuffer uInstances;
+uniform TexelBuffer uShape;
 uniform int uShapeVertices;
 uniform mat4 uViewProj;
 uniform vec3 uCameraPos;
@@ -134,9 +142,9 @@ float Hash(vec3 p) {
 void main() {
   int strand = gl_VertexID / uShapeVertices;
   int corner = gl_VertexID - strand * uShapeVertices;
-  vec4 a = texelFetch(uInstances, strand * 2);
-  vec4 b = texelFetch(uInstances, strand * 2 + 1);
-  vec4 s = texelFetch(uShape, corner);
+  vec4 a = FetchTexel(uInstances, strand * 2);
+  vec4 b = FetchTexel(uInstances, strand * 2 + 1);
+  vec4 s = FetchTexel(uShape, corner);
   vec3 root = a.xyz;
   float len = length(b.xyz);
   vec3 up = b.xyz / max(len, 1e-6);

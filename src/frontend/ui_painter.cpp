@@ -140,7 +140,12 @@ UiPainter::UiPainter(UiPainterOptions options) : options_(std::move(options)) {
     regular_ = bold_ = io.Fonts->AddFontDefault();
     fallbackFont_ = true;
   }
-  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+#ifdef __EMSCRIPTEN__
+  constexpr const char* kGlslVersion = "#version 300 es";  // WebGL2
+#else
+  constexpr const char* kGlslVersion = "#version 330 core";
+#endif
+  if (!ImGui_ImplOpenGL3_Init(kGlslVersion)) {
     ImGui::DestroyContext(context_);
     ImGui::SetCurrentContext(previous);
     throw std::runtime_error("UI painter: ImGui's OpenGL 3 back end could not start");

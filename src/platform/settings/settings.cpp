@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -81,6 +84,17 @@ Settings::Value Materialize(const ValueView& v) {
     case 1: return std::get<1>(v);
     default: return std::string(std::get<2>(v));
   }
+}
+
+// In a browser the file system lives in memory: the page copies it to the browser's
+// persistent storage (IndexedDB) when asked, one copy at a time (web/pre.js). Elsewhere
+// the commit itself was durable.
+void PersistStorage() {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({
+    if (Module.shearballPersist) Module.shearballPersist();
+  });
+#endif
 }
 
 fs::path WithSuffix(fs::path p, const char* suffix) {
@@ -553,6 +567,7 @@ void Settings::Impl::Write(std::string_view key, const ValueView* value) {
         Recover();
         Commit(key, value);
       }
+      PersistStorage();
     } catch (const StoreFailure& e) {
       if (value != nullptr) {
         throw SettingsError(fmt::format("cannot store setting '{}' in '{}': {}", key, file.string(), e.what()));

@@ -7,6 +7,11 @@
 /// only (tests). A damaged database file is moved aside with an error line and the store
 /// starts empty; nothing else is lost and nothing crashes. Main thread only.
 ///
+/// In the browser build the folder lives in the page's memory file system, copied to and
+/// from the browser's persistent storage (IndexedDB) by the page: every write that changes
+/// the store asks for a copy, which the browser finishes a few milliseconds later. A tab
+/// closed within those milliseconds loses that write; everything copied before survives.
+///
 /// One value per key: setting a key with another type replaces its value, and reading a
 /// key that holds another type gives the fallback. Keys are used byte for byte (any UTF-8
 /// text; quotes, SQL text, an empty key and embedded NULs are all plain keys).
