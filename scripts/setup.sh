@@ -10,6 +10,7 @@ packages=(
   libbullet-dev nlohmann-json3-dev libsqlite3-dev libspdlog-dev libfmt-dev
   libglm-dev libcli11-dev
   fonts-dejavu-core xvfb xauth imagemagick
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -74,6 +74,9 @@ struct Range {
   T max;
   constexpr bool Contains(T value) const { return value >= min && value <= max; }
 };
+// Spelled out for compilers without deduction for aggregates (clang before 17).
+template <class T>
+Range(T, T) -> Range<T>;
 
 class FieldVisitor {
  public:
