@@ -16,10 +16,19 @@ namespace platform::content_internal {
 
 using Json = nlohmann::json;
 
+/// Arrays and objects nest at most this deep in a content file: a scene keeps objects about
+/// 60 levels below each other, far more than any level needs.
+inline constexpr size_t kMaxJsonDepth = 128;
+/// A content file holds at most this many values (numbers, texts, arrays, objects...): a level
+/// of 200,000 placed hair units holds about as many. Parsed values take some 50 bytes each.
+inline constexpr size_t kMaxJsonValues = 4'000'000;
+
 /// Parses the text of content file `file` (named in errors). Floats are converted from their
 /// text straight to the nearest float (no double in between), so a value written by the
 /// saver reads back bit for bit. Throws `ContentError`
-/// "<file>:<line>:<column>: malformed JSON: <what>".
+/// "<file>:<line>:<column>: malformed JSON: <what>", or naming the place where arrays and
+/// objects nest deeper than `kMaxJsonDepth`, or saying that it holds more values than
+/// `kMaxJsonValues`.
 Json ParseJson(std::string_view text, const std::string& file);
 
 /// 1-based line and column of byte `offset` (0-based) of `text`.
