@@ -22,7 +22,8 @@ namespace shearball {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-// A level that shows no progress for this long (game time) is stuck: say so and stop.
+// A stage that shows no progress for this long (game time) beyond what it takes is stuck:
+// say so and stop. A match takes its clock's length on top.
 constexpr double kStuckSeconds = 120.0;
 // A player reads the finish screen for a moment before pressing a button.
 constexpr double kFinishReadSeconds = 2.0;
@@ -69,22 +70,37 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
   Templates::Observer* hub = nullptr;
 
   bool pressedLast = false;  // the last level's button: it chooses and stores the next level
+  double stageLimit = kStuckSeconds;
+  double sincePress = 0.0;
+  int errorsSeen = setup.Errors().Count();
   while (!(played >= levels && pressedLast)) {
     setup.AdvanceWall(kFrame);
     rt.Tick(kFrame);
     stageTime += kFrame;
+    sincePress += kFrame;
+    if (rt.ScenesBuilt() != built && setup.Errors().Count() != errorsSeen) {
+      // An error while a scene was built or started (a component that threw, content the
+      // game refused): whatever it plays now is not the level.
+      out << fmt::format("Stopped: scene '{}' did not start cleanly: {}\n",
+                         rt.ActiveScene() ? rt.ActiveScene()->GetName() : "(none)", setup.Errors().First());
+      return 1;
+    }
+    errorsSeen = setup.Errors().Count();
     if (rt.ScenesBuilt() != built) {
       // A new scene: the preloader, the next level, or the same level again.
       built = rt.ScenesBuilt();
       scene = rt.ActiveScene();
       stage = Stage::Loading;
       stageTime = 0.0;
+      stageLimit = kStuckSeconds;
       result.clear();
       hub = nullptr;
       if (GameCore::GameManager::Exists() && Templates::Observer::Exists()) {
         GameCore::AttachAutopilot(*rt.ActiveScene(), 6);
         if (matchLength)
           for (auto* clock : rt.FindAllActive<GameCore::UI::TimerPanel>()) clock->_time = *matchLength;
+        for (auto* clock : rt.FindAllActive<GameCore::UI::TimerPanel>())
+          stageLimit = std::max(stageLimit, kStuckSeconds + static_cast<double>(clock->_time));
         hub = &Templates::Observer::Instance();
         hub->OnWinLevel += platform::Delegate<>::Bind(hub, [&result] { result = "won"; });
         hub->OnLoseLevel += platform::Delegate<>::Bind(hub, [&result] { result = "lost"; });
@@ -93,9 +109,11 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
       }
       continue;
     }
-    if (stageTime > kStuckSeconds) {
-      out << fmt::format("Stopped: scene '{}' made no progress for {:.0f} s (stage {}).\n",
-                         scene ? scene->GetName() : "(none)", kStuckSeconds, static_cast<int>(stage));
+    if (stageTime > stageLimit) {
+      static constexpr const char* kStages[] = {"loading", "waiting for the tap prompt", "playing",
+                                                "on the finish screen"};
+      out << fmt::format("Stopped: scene '{}' made no progress for {:.0f} s ({}).\n",
+                         scene ? scene->GetName() : "(none)", stageTime, kStages[static_cast<int>(stage)]);
       return 1;
     }
     switch (stage) {
@@ -126,7 +144,9 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
         }
         break;
       case Stage::Finished:
-        if (stageTime < kFinishReadSeconds) break;
+        // One press, then time for it to take effect: a button that does nothing is pressed
+        // again now and then, and the watchdog (not reset by presses) ends the run.
+        if (stageTime < kFinishReadSeconds || sincePress < kFinishReadSeconds) break;
         if (auto* panel = FindActive<lm::FinishPanel>(rt)) {
           const bool restart = restartOnLoss && result == "lost";
           const auto& buttons = restart ? panel->restartButtons : panel->nextButtons;
@@ -134,7 +154,7 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
             platform::ui::Button* button = b.Get();
             if (button && button->GetSceneObject().ActiveInHierarchy()) {
               Tap(rt, CenterOf(button->GetSceneObject()));
-              stageTime = 0.0;
+              sincePress = 0.0;
               pressedLast = played >= levels;
               break;
             }

@@ -1,5 +1,6 @@
 // shearball: the game. In a window when a display is available, otherwise headless.
 
+#include "app/cli_checks.h"
 #include "app/headless.h"
 #include "app/options.h"
 #if SHEARBALL_HAS_WINDOW
@@ -27,12 +28,14 @@ int main(int argc, char** argv) {
   shearball::Options o;
   CLI::App app{"Shearball: steer over a hairy planet and cut more hair than your rivals before the clock runs out."};
   app.add_flag("--headless", o.headless, "Play without a window: an autopilot steers you; results are printed");
-  app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly");
+  app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly")
+      ->check(shearball::Unsigned64());
   app.add_option("--levels", o.levels, "Headless: play this many levels through the level flow, from the stored level")
       ->check(CLI::Range(1, 1000000));
   app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
-  app.add_option("--match-length", o.matchLength, "Headless: every match lasts this many seconds (quick runs)")
-      ->check(CLI::Range(1.0f, 600.0f));
+  app.add_option("--match-length", o.matchLength,
+                 "Headless: every match lasts this many seconds (quick runs; also with --scene and --hair)")
+      ->check(shearball::FiniteRange(1.0, 600.0));
   app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
   app.add_option("--scene", o.scene, "Play this scene of the build list on its own");
   app.add_option("--hair", o.hair, "Play a match built in code with this many hair units (a sandbox)")
