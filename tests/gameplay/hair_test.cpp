@@ -101,6 +101,28 @@ TEST_F(Cutting, BladeWithoutScoreStillCutsButCreditsNobody) {
   EXPECT_EQ(Effect().PlayCount(), 1);
 }
 
+// Content that leaves out the unit's Entity: each of its parts says so when it starts, and
+// a blade passing through cuts nothing (it once called through a null entity).
+TEST_F(Cutting, AUnitWithoutItsEntityIsReportedAndNeverCut) {
+  hairTemplate_ = MakeHairTemplate(0.2f);
+  runtime_.DestroyImmediate(*hairTemplate_->GetComponent<Templates::EntitySystem::Entity>());
+  LoadMatch([&](platform::Scene& s) {
+    unit_ = &runtime_.Instantiate(*hairTemplate_);
+    unit_->GetTransform().SetPosition({0, kRadius, 0});
+    human_ = &MakeBlade(s, "HumanBlade", "Player", {5, kRadius, 0});
+  });
+  Frame();
+  for (const char* part : {"HairTrigger", "HairSlice"}) {
+    EXPECT_EQ(log_.CountContaining(std::string("GameCore.Hairs.") + part + " on '" + unit_->GetName().Str() +
+                                   "' belongs to no entity"),
+              1)
+        << testing::PrintToString(log_.Texts());
+  }
+  PassThrough(*human_);
+  EXPECT_EQ(Score(*human_), 0);
+  EXPECT_TRUE(unit_->ActiveSelf());
+}
+
 // ---- placement ---------------------------------------------------------------------
 
 class Placement : public testing_support::MatchTest {};

@@ -16,15 +16,16 @@ using platform::SceneObject;
 
 void HairData::OnStart() { OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairData::Deactivate>(this)); }
 
-void HairTrigger::OnStart() { _hairData = &GetEntity()->GetComponent<HairData>(); }
+void HairTrigger::OnStart() { _hairData = &RequireEntity().GetComponent<HairData>(); }
 
 void HairTrigger::OnTriggerEnter(platform::Collider& other) {
-  if (!_hairData->IsActive() || !other.GetSceneObject().CompareTag(Templates::Constants::Tags::Player)) return;
+  // Without its HairData (the start failed and said why) the unit cannot be cut.
+  if (!_hairData || !_hairData->IsActive() || !other.GetSceneObject().CompareTag(Templates::Constants::Tags::Player)) return;
   _hairData->OnSliceAction.Invoke(&other.GetSceneObject());
 }
 
 void HairSlice::OnStart() {
-  HairData& data = GetEntity()->GetComponent<HairData>();
+  HairData& data = RequireEntity().GetComponent<HairData>();
   data.OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairSlice::SetSlice>(this));
   data.OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairSlice::AddScore>(this));
 }
