@@ -141,6 +141,13 @@ void LevelManager::LoadLastLevel() {
 }
 
 void LevelManager::OnStart() {
+  // Only the first scene (the preloader) goes without a hub; anywhere else moving on and
+  // restarting would never reach the level sequence.
+  if (!observer_ && GetRuntime()->FindAllActive<Preloader>().empty()) {
+    platform::log::Error("{}: the scene has no event hub (Templates.Observer), so the level sequence never hears "
+                         "that a level ends",
+                         Describe());
+  }
   const int32_t n = MaxLevelsCount();
   for (int32_t i = 0; i < n; ++i)
     if (!IsLoadable(i)) platform::log::Error("{}", MissingSceneText(i));

@@ -356,6 +356,29 @@ TEST_F(LevelSequence, AQueueWhoseScenesAreAllMissingLoadsNothingAndStoresNothing
   EXPECT_EQ(runtime_.ActiveScene()->GetName(), "A") << "the active scene again";
 }
 
+TEST_F(LevelSequence, ALevelSceneWithoutAHubSaysSoOnceAndThePreloadersDoesNot) {
+  SetQueue(kFive);
+  runtime_.Catalog().Set("No hub", [this](platform::Scene& s) {
+    s.CreateObject("Services").AddComponent<LevelManager>().levelsQueue = platform::AssetRef<LevelsQueue>(queue_);
+  });
+  runtime_.Catalog().Set("First", [this](platform::Scene& s) {
+    platform::SceneObject& flow = s.CreateObject("Flow");
+    LevelManager& m = flow.AddComponent<LevelManager>();
+    m.levelsQueue = platform::AssetRef<LevelsQueue>(queue_);
+    flow.AddComponent<Templates::LevelManagement::Preloader>().levelManager = &m;
+  });
+  runtime_.LoadSceneNow("No hub");
+  Frames(3);
+  EXPECT_EQ(log_.CountContaining("LevelManager on 'Services': the scene has no event hub (Templates.Observer), so the "
+                                 "level sequence never hears that a level ends"),
+            1)
+      << testing::PrintToString(log_.Texts());
+  log_.Clear();
+  runtime_.LoadSceneNow("First");
+  Frame();
+  EXPECT_EQ(log_.CountLevel(Level::Error), 0) << testing::PrintToString(log_.Texts());
+}
+
 TEST_F(LevelSequence, ADisabledLevelManagerLeavesTheHub) {
   SetQueue(kFive);
   StartStoredLevel();

@@ -1,8 +1,10 @@
 #include "gameplay/hair/hair_unit.h"
 
 #include "core/constants.h"
+#include "core/report_once.h"
 #include "core/entity_system/entity.h"
 #include "gameplay/player/score_visuals.h"
+#include "platform/log/log.h"
 #include "platform/physics/colliders.h"
 
 namespace GameCore::Hairs {
@@ -25,6 +27,11 @@ void HairTrigger::OnTriggerEnter(platform::Collider& other) {
 }
 
 void HairSlice::OnStart() {
+  if (!_sliceEffect && Templates::ReportOnce::First(*GetRuntime(), "HairSlice._sliceEffect")) {
+    platform::log::Error("GameCore.Hairs.HairSlice on '{}' (and any other unit like it): the field '_sliceEffect' "
+                         "names no particle effect; cuts play no effect",
+                         GetSceneObject().GetName().View());
+  }
   HairData& data = RequireEntity().GetComponent<HairData>();
   data.OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairSlice::SetSlice>(this));
   data.OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairSlice::AddScore>(this));

@@ -31,6 +31,11 @@ void GameManager::OnStart() {
                          GetSceneObject().GetName().View(),
                          _playersDatas.empty() ? "is empty (_playersDatas)" : "marks no player as the human (_isMainPlayer)");
   }
+  if (!Templates::Observer::Exists()) {
+    platform::log::Error("GameManager on '{}': the scene has no event hub (Templates.Observer); the match never starts "
+                         "and no result can be raised",
+                         GetSceneObject().GetName().View());
+  }
   for (size_t i = 0; i < _playersDatas.size(); ++i) {
     if (!_playersDatas[i]._playerEntity) {
       platform::log::Error("GameManager on '{}': _playersDatas[{}] names no player entity (_playerEntity)",

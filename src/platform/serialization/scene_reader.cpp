@@ -470,6 +470,7 @@ void SceneFile::Build(Scene& scene) const {
                            "' can only be loaded into a scene being built (use a SceneBuilder)");
   }
   ContentLibrary& library = ContentLibrary::Of(scene.GetRuntime());
+  scene.SetSource(parsed_->path);
   TreeReader reader(library, parsed_->path, /*scene=*/true);
   const Location file(parsed_->path);
   if (const auto objects = parsed_->root.find("objects"); objects != parsed_->root.end()) {
