@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
   app.add_option("--match-length", o.matchLength,
                  "Headless: every match lasts this many seconds (quick runs; also with --scene and --hair)")
       ->check(shearball::FiniteRange(1.0, 600.0));
-  app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
+  app.add_flag("--print-settings", o.printSettings,
+               "Print every stored setting (key, type, value) at the end; on its own it plays nothing");
   app.add_option("--scene", o.scene, "Play this scene of the build list on its own");
   app.add_option("--hair", o.hair, "Play a match built in code with this many hair units (a sandbox)")
       ->check(CLI::Range(12, 2000000));
@@ -66,6 +67,13 @@ int main(int argc, char** argv) {
       std::cout << "No display found (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset): playing headless "
                    "instead.\n";
       o.headless = true;
+    }
+    if (!o.headless && (o.levels || o.restartOnLoss || o.matchLength)) {
+      std::cout << "--levels, --restart-on-loss and --match-length apply to headless play only (--headless); the "
+                   "window plays as a player would.\n";
+    }
+    if (o.headless && (o.script || o.screenshot)) {
+      std::cout << "--script and --screenshot apply to the window only; headless play ignores them.\n";
     }
 #if SHEARBALL_HAS_WINDOW
     if (!o.headless) {

@@ -9,7 +9,10 @@
 #include "platform/graphics/mesh_library.h"
 #include "platform/log/log.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
+
+#include <cstdlib>
 
 #include <optional>
 #include <ostream>
@@ -21,6 +24,18 @@ int RunWindow(const Options& options, std::ostream& out) {
   auto window = frontend::Window::Open({}, why);
   if (!window) {
     out << "No window can be opened (" << why << "): playing headless instead.\n";
+    return -1;
+  }
+  // A DISPLAY that names no server makes SDL fall back to a driver that shows nothing: the
+  // game would run in a window nobody can see, for ever. Only when asked for is that fine.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    const char* display = std::getenv("DISPLAY");
+    out << fmt::format("No window can be shown: {} names no display that can be opened (SDL fell back to its '{}' "
+                       "driver, which shows nothing): playing headless instead.\n",
+                       display && *display ? fmt::format("DISPLAY '{}'", display) : std::string("the environment"),
+                       driver);
     return -1;
   }
   std::optional<InputScript> script;
@@ -68,7 +83,7 @@ int RunWindow(const Options& options, std::ostream& out) {
     window->Present();
   }
   setup.PrintStatus(out);
-  return 0;
+  return setup.Errors().Report(out) ? 1 : 0;
 }
 
 }  // namespace shearball
