@@ -306,7 +306,9 @@ TEST(HeadlessLevels, RestartOnLossKeepsTheLevel) {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("Level ", 0) != 0) continue;
     const std::string number = line.substr(0, 10);
-    if (previousResult == "lost") EXPECT_EQ(number, previousNumber) << out.str();
+    if (previousResult == "lost") {
+      EXPECT_EQ(number, previousNumber) << out.str();
+    }
     previousNumber = number;
     previousResult = line.find(" lost ") != std::string::npos ? "lost" : "won";
   }
