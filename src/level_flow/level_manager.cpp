@@ -148,6 +148,8 @@ void LevelManager::OnStart() {
                          "that a level ends",
                          Describe());
   }
+  // Said now, not first when the level ends, so that a content check finds it.
+  if (!HasLevels("the level sequence has nothing to play")) return;
   const int32_t n = MaxLevelsCount();
   for (int32_t i = 0; i < n; ++i)
     if (!IsLoadable(i)) platform::log::Error("{}", MissingSceneText(i));

@@ -13,8 +13,9 @@
 /// scene and changes nothing stored.
 ///
 /// Limits, where the queue breaks the rules the sequence needs (none of them fails or loops):
-///  - No queue or an empty one: `LoadLastLevel` loads nothing, moving on reloads the active
-///    scene; both log an error naming the field or asset. Nothing stored changes.
+///  - No queue or an empty one: reported as an error before the first frame; `LoadLastLevel`
+///    loads nothing, moving on reloads the active scene; both log an error naming the field
+///    or asset. Nothing stored changes.
 ///  - A random rule with a single level: that level is played again.
 ///  - A stored index outside the queue (the queue shrank): it is mapped into the queue as
 ///    the linear order would have gone on (`GetLevelIndexFromLevelsCount(index)`; a negative
@@ -97,7 +98,7 @@ class LevelManager : public Singleton<LevelManager> {
   /// preloader's scene need not); unwires them when disabled.
   void OnEnabled() override;
   void OnDisabled() override;
-  /// Reports every queue entry whose scene is not in the build list.
+  /// Reports a missing or empty queue and every entry whose scene is not in the build list.
   void OnStart() override;
   void VisitFields(platform::FieldVisitor& v) override;
 

@@ -128,6 +128,9 @@ TEST(AuthorCheck, ReportsEverythingTheGameWouldRefuse) {
        },
        "levels[1] of the levels queue 'data/levels_queue.json' names the scene 'Level_99_Missing', which is not in "
        "the scene build list"},
+      {"an empty levels queue",
+       [](const SmallContent& c) { c.Write("data/levels_queue.json", SmallContent::Queue("")); },
+       "the levels queue 'data/levels_queue.json' has no levels; the level sequence has nothing to play"},
       {"an empty build list", [](const SmallContent& c) { c.Write("build_list.json", SmallContent::BuildList("")); },
        "the build list lists no scene"},
       {"a scene without objects",
