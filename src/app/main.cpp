@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   o.content = SHEARBALL_CONTENT_DIR;
   app.add_option("--content", o.content, "Content folder (scenes, templates, data)")->capture_default_str();
   app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, 100000000))
       ->capture_default_str();
   app.add_option("--data-dir", o.dataDir, "Folder of the stored settings (default: the per-user data folder)");
   app.add_option("--log", o.logFile, "Write every log line, exact text, to this file");

@@ -226,6 +226,7 @@ TEST(GameOptions, OutOfRangeOptionsAreRefused) {
       {"--seed -1", "'-1' is not a whole number from 0 to 18446744073709551615"},
       {"--seed 18446744073709551616", "is not a whole number from 0 to 18446744073709551615"},
       {"--levels 0", "--levels"},
+      {"--frames -1", "--frames: Value -1 not in range 0 to 100000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
