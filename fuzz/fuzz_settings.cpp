@@ -83,6 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;  // refused with a message: fine
   }
   platform::Runtime& runtime = rt->Get();
+  // As the game opens it (GameSetup): a write that fails keeps playing from memory.
+  runtime.GetSettings().SetMemoryFallback(true);
   (void)runtime.GetSettings().Entries();
   // The load rule comes from the input too, so every rule meets every stored state.
   const auto type = static_cast<lm::ScenesLoadType>(size % 3);

@@ -325,6 +325,17 @@ Connection Connection::Open(const fs::path& file, EntryMap& loaded) {
 
   c.upsert_ = Statement(c.db_, kUpsertSql, SQLITE_PREPARE_PERSISTENT).Release();
   c.erase_ = Statement(c.db_, kDeleteSql, SQLITE_PREPARE_PERSISTENT).Release();
+  // SQLite may open a file for writing and still refuse every write: a header that asks for
+  // a newer file format to write it. A change that is rolled back finds out now, writing
+  // nothing to the disk.
+  const int probe = sqlite3_exec(c.db_, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO settings(key, value) VALUES('', 0)",
+                                 nullptr, nullptr, nullptr);
+  const std::string probeError = probe != SQLITE_OK ? Describe(c.db_, probe) : std::string();
+  sqlite3_exec(c.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if ((probe & 0xff) == SQLITE_READONLY) throw DamagedFile(fmt::format("it can be read but not written ({})", probeError));
+  if (IsDamage(probe)) throw DamagedFile(probeError);
+  if (probe != SQLITE_OK) throw StoreFailure(fmt::format("cannot write '{}': {}", file.string(), probeError));
+
   c.Load(loaded);
   return c;
 }

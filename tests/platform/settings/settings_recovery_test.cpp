@@ -152,6 +152,14 @@ const DamageCase kDamageCases[] = {
      }},
     {"a text file",
      [](const fs::path& folder) { WriteBytes(folder / Settings::kFileName, "volume=3\nlevel=7\n"); }},
+    // Found by the settings fuzzer: it opened, read, and then refused every write.
+    {"a header that allows reading only (write version 3)",
+     [](const fs::path& folder) {
+       WriteRealStore(folder);
+       std::string bytes = ReadBytes(folder / Settings::kFileName);
+       bytes[18] = 3;
+       WriteBytes(folder / Settings::kFileName, bytes);
+     }},
     {"zeroed header",
      [](const fs::path& folder) {
        WriteRealStore(folder);
