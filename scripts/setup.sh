@@ -13,6 +13,8 @@ packages=(
   # The browser build and its test: Debian's emscripten (with node-acorn), the tools that
   # fetch and unpack Debian's source packages and make SQLite's amalgamation, Chromium.
   emscripten node-acorn dpkg-dev tcl chromium
+  # Fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+  clang-14 libclang-rt-14-dev
 )
 # Node and npm run emscripten's tools and the browser test; a machine may bring its own
 # Node (with its own npm), which Debian's packages would conflict with.

@@ -34,7 +34,8 @@ namespace shearball {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-// A level that shows no progress for this long (game time) is stuck: say so and stop.
+// A stage that shows no progress for this long (game time) beyond what it takes is stuck:
+// say so and stop. A match takes its clock's length on top.
 constexpr double kStuckSeconds = 120.0;
 // A player reads the finish screen for a moment before pressing a button.
 constexpr double kFinishReadSeconds = 2.0;
@@ -206,6 +207,8 @@ class LevelPlayer {
 
   Stage stage_ = Stage::Loading;
   double stageTime_ = 0.0;
+  double matchSeconds_ = 0.0;  // the match clock's length: the watchdog gives a match that on top
+  int errorsSeen_ = 0;
   const platform::Scene* scene_ = nullptr;
   uint64_t built_ = 0;
   std::string result_;
@@ -221,19 +224,34 @@ class LevelPlayer {
 
 Played LevelPlayer::Run() {
   before_ = Snapshot(rt_);
+  errorsSeen_ = setup_.Errors().Count();
   // The run ends once the last level's screens have moved the sequence on (the next level
   // is chosen and stored).
   bool movedOn = false;
   while (!movedOn) {
     Tick();
     stageTime_ += kFrame;
+    if (rt_.ScenesBuilt() != built_ && setup_.Errors().Count() != errorsSeen_) {
+      // An error while a scene was built or started (a component that threw, content the
+      // game refused): whatever it plays now is not the level.
+      out_ << fmt::format("Stopped: scene '{}' did not start cleanly: {}\n",
+                          rt_.ActiveScene() ? rt_.ActiveScene()->GetName() : "(none)", setup_.Errors().First());
+      stats_.code = 1;
+      return stats_;
+    }
+    errorsSeen_ = setup_.Errors().Count();
     if (rt_.ScenesBuilt() != built_) {
       OnNewScene();
       continue;
     }
-    if (stageTime_ > kStuckSeconds) {
-      out_ << fmt::format("Stopped: scene '{}' made no progress for {:.0f} s (stage {}).\n",
-                          scene_ ? scene_->GetName() : "(none)", kStuckSeconds, static_cast<int>(stage_));
+    // Pressing a button does not reset this clock: a stage ends by what the button does.
+    const double limit = kStuckSeconds + (stage_ == Stage::Playing ? matchSeconds_ : 0.0);
+    if (stageTime_ > limit) {
+      static constexpr const char* kStages[] = {"loading",           "waiting for the tap prompt", "playing",
+                                                "on the finish screen", "on the multiplier screen", "on the gift screen",
+                                                "moving on to the next level"};
+      out_ << fmt::format("Stopped: scene '{}' made no progress for {:.0f} s ({}).\n",
+                          scene_ ? scene_->GetName() : "(none)", stageTime_, kStages[static_cast<int>(stage_)]);
       stats_.code = 1;
       return stats_;
     }
@@ -310,6 +328,9 @@ void LevelPlayer::OnNewScene() {
     hub.OnWinLevel += platform::Delegate<>::Bind(&hub, [this] { result_ = "won"; });
     hub.OnLoseLevel += platform::Delegate<>::Bind(&hub, [this] { result_ = "lost"; });
     displayNumber_ = lm::LevelManager::Exists() ? lm::LevelManager::Instance().CurrentDisplayLevelNumber() : 0;
+    matchSeconds_ = 0.0;
+    for (auto* clock : rt_.FindAllActive<GameCore::UI::TimerPanel>())
+      matchSeconds_ = std::max(matchSeconds_, static_cast<double>(clock->_time));
     Enter(Stage::Prompt);
   }
 }

@@ -1,5 +1,6 @@
 // shearball: the game. In a window when a display is available, otherwise headless.
 
+#include "app/cli_checks.h"
 #include "app/headless.h"
 #include "app/options.h"
 #if SHEARBALL_HAS_WINDOW
@@ -32,17 +33,19 @@ int main(int argc, char** argv) {
   shearball::Options o;
   CLI::App app{"Shearball: steer over a hairy planet and cut more hair than your rivals before the clock runs out."};
   app.add_flag("--headless", o.headless, "Play without a window: an autopilot steers you; results are printed");
-  app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly");
+  app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly")
+      ->check(shearball::Unsigned64());
   app.add_option("--levels", o.levels, "Headless: play this many levels through the level flow, from the stored level")
       ->check(CLI::Range(1, 1000000));
   auto* restart =
       app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
   app.add_option("--match-length", o.matchLength,
-                 "Every match lasts this many seconds (quick runs, headless or in the window)")
-      ->check(CLI::Range(1.0f, 600.0f));
+                 "Every match lasts this many seconds (quick runs, headless or in the window; also with --scene "
+                 "and --hair)")
+      ->check(shearball::FiniteRange(1.0, 600.0));
   auto* print = app.add_flag("--print-settings", o.printSettings,
                              "Print every stored setting (key, type, value) at the end; headless levels also print "
-                             "what each one changed");
+                             "what each one changed; on its own it plays nothing");
   app.add_option("--jobs", o.jobs,
                  "Headless --levels: play level k (the k-th of the linear order) as an independent run seeded "
                  "seed + k, on this many threads; nothing is stored; prints the throughput")
@@ -59,7 +62,7 @@ int main(int argc, char** argv) {
   o.content = SHEARBALL_CONTENT_DIR;
   app.add_option("--content", o.content, "Content folder (scenes, templates, data)")->capture_default_str();
   app.add_option("--frames", o.frames, "Stop after this many frames (0: play until the result; a scene without a match runs 600)")
-      ->check(CLI::NonNegativeNumber)
+      ->check(CLI::Range(0, 100000000))
       ->capture_default_str();
   app.add_option("--data-dir", o.dataDir, "Folder of the stored settings (default: the per-user data folder)");
   app.add_option("--log", o.logFile, "Write every log line, exact text, to this file");
@@ -104,6 +107,13 @@ int main(int argc, char** argv) {
       std::cout << "No display found (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset): playing headless "
                    "instead.\n";
       o.headless = true;
+    }
+    if (!o.headless && (o.levels || o.restartOnLoss || o.matchLength)) {
+      std::cout << "--levels, --restart-on-loss and --match-length apply to headless play only (--headless); the "
+                   "window plays as a player would.\n";
+    }
+    if (o.headless && (o.script || o.screenshot)) {
+      std::cout << "--script and --screenshot apply to the window only; headless play ignores them.\n";
     }
 #if SHEARBALL_HAS_WINDOW
     if (!o.headless) {

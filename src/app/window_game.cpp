@@ -7,6 +7,10 @@
 #include "platform/graphics/default_meshes.h"
 #include "platform/graphics/mesh_library.h"
 
+#include <SDL.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
 #include <ostream>
 
 namespace shearball {
@@ -16,6 +20,19 @@ std::unique_ptr<WindowGame> WindowGame::Start(const Options& options, std::ostre
   auto window = frontend::Window::Open({}, why);
   if (!window) {
     out << "No window can be opened (" << why << "): playing headless instead.\n";
+    code = -1;
+    return nullptr;
+  }
+  // A DISPLAY that names no server makes SDL fall back to a driver that shows nothing: the
+  // game would run in a window nobody can see, for ever. Only when asked for is that fine.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    const char* display = std::getenv("DISPLAY");
+    out << fmt::format("No window can be shown: {} names no display that can be opened (SDL fell back to its '{}' "
+                       "driver, which shows nothing): playing headless instead.\n",
+                       display && *display ? fmt::format("DISPLAY '{}'", display) : std::string("the environment"),
+                       driver);
     code = -1;
     return nullptr;
   }
@@ -96,7 +113,7 @@ int RunWindow(const Options& options, std::ostream& out) {
   }
   game->PrintStatus();
   if (options.printSettings) PrintSettings(game->GetRuntime(), out);
-  return 0;
+  return game->ReportErrors() ? 1 : 0;
 #endif
 }
 

@@ -162,4 +162,19 @@ TEST(WindowGame, AWonLevelPaysTheWatchedVideoFillsTheGiftBarAndTheNextRunKeepsIt
   fs::remove_all(dir);
 }
 
+// A DISPLAY that names no X server made SDL fall back to its offscreen driver: an invisible
+// window that played for ever. The game says so and plays headless instead.
+TEST(WindowGame, ADisplayWithNoServerIsSaidAndTheGamePlaysHeadless) {
+  const fs::path dir = fs::temp_directory_path() / ("shearball-nodisplay-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  const std::string out = RunCommand("env -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY DISPLAY=:7345 " +
+                                     std::string(SHEARBALL_GAME) + " --data-dir " + (dir / "data").string() +
+                                     " --hair 200 --frames 40 --seed 2 2>&1");
+  EXPECT_THAT(out, testing::HasSubstr("No window can be shown: DISPLAY ':7345' names no display that can be opened "
+                                      "(SDL fell back to its 'offscreen' driver, which shows nothing): playing "
+                                      "headless instead."));
+  EXPECT_THAT(out, testing::HasSubstr("Stopped after 40 frames")) << "the headless game played";
+  fs::remove_all(dir);
+}
+
 }  // namespace

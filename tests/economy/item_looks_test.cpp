@@ -2,6 +2,7 @@
 // item of each group, from data; the roster's own colouring cannot undo it; bad data is
 // logged and skipped. And the shipped looks cover every item of the shipped economy.
 
+#include "core/observer.h"
 #include "economy/item_looks.h"
 #include "gameplay/match/game_manager.h"
 #include "gameplay/player/score_visuals.h"
@@ -66,6 +67,7 @@ class Looks : public ItemsTest {
         looks._blade = blade_;
       };
       if (looksFirst) addLooks();
+      services.AddComponent<Templates::Observer>();  // the roster needs its event hub
       auto& roster = services.AddComponent<GameCore::GameManager>();
       GameCore::PlayerData data;
       data._playerEntity = &entity;
