@@ -1,6 +1,6 @@
 // shearball-author: the authoring operations that an editor would offer, on scene files.
 //
-//   shearball-author templates            write the standard templates (hair unit, score row)
+//   shearball-author templates            write the standard templates (hair unit, score row, shop)
 //   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
 //   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
 //   shearball-author clear|strip|snap     the hair tool's other operations
@@ -9,6 +9,7 @@
 //   shearball-author example-spawner      write the object pooler's example scene
 
 #include "app/level_builder.h"
+#include "app/level_builder_shop.h"
 #include "core/constants.h"
 #include "economy/coin_animator.h"
 #include "gameplay/hair/placement.h"
@@ -118,6 +119,11 @@ int WriteTemplates(const Common& c, bool force) {
     coins.templateObject = const_cast<platform::SceneObject*>(&library.Template(Templates::UI::kCoinTemplatePath));
     platform::WriteContentFile(library, Templates::UI::kCoinPoolPath, platform::SaveDataAsset(library, coins));
     std::cout << "wrote " << Templates::UI::kCoinPoolPath << "\n";
+  }
+  // The shop window of every level, built for the economy file.
+  if (force || !fs::exists(c.content / shearball::kShopTemplatePath)) {
+    platform::WriteContentFile(library, shearball::kShopTemplatePath, shearball::MakeShopTemplate(*rt));
+    std::cout << "wrote " << shearball::kShopTemplatePath << "\n";
   }
   return 0;
 }
@@ -425,7 +431,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
 
   bool force = false;
-  auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row)");
+  auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row, coin, shop)");
   templates->add_flag("--force", force, "Replace existing files");
 
   LevelOptions level;

@@ -1,5 +1,8 @@
 #include "app/level_builder.h"
 
+#include "app/level_builder_shop.h"
+#include "ads/ads_manager.h"
+
 #include "ads/analytics_event_sender.h"
 #include "core/observer.h"
 #include "level_flow/finish_panel.h"
@@ -202,6 +205,7 @@ void BuildLevelFlow(platform::Scene& scene, const GameCore::BuiltMatch& match, c
   BuildLevelBars(scene, canvas);
   BuildTapPrompt(scene, canvas);
   BuildFinishScreen(scene, canvas);
+  BuildLevelShop(scene, canvas);
 }
 
 void BuildPreloader(platform::Scene& scene, const LevelFlowConfig& config) {
@@ -210,6 +214,10 @@ void BuildPreloader(platform::Scene& scene, const LevelFlowConfig& config) {
   flow.AddComponent<lm::Preloader>().levelManager = &manager;
   // The publisher's layer lives for the whole run: it is made once, here.
   scene.CreateObject("PublisherServices").AddComponent<Services::PublisherServices>();
+  // So does the ads manager (the shop's videos, the reward multiplier).
+  auto& ads = scene.CreateObject("Ads").AddComponent<Templates::Ads::AdsManager>();
+  ads.interFreezeTime = 30.0f;
+  ads.minLevelToShowInter = 3;
 }
 
 }  // namespace shearball

@@ -236,7 +236,7 @@ ExampleShopTab& BuildTabPage(const Builder& b, SceneObject& pages, const platfor
                              TabButton& tabButton) {
   SceneObject& page = b.Child(pages, "Tab" + group->Name);
   auto& rect = Builder::Inset(page, 0, 0, 0, 0);
-  Builder::Picture(page, "rounded", kPage, /*catchesPointer=*/true);  // covers the pages behind
+  Builder::Picture(page, "", kPage, /*catchesPointer=*/true);  // covers the pages behind
   auto& tab = page.AddComponent<ExampleShopTab>();
   tab.openTabButton = &tabButton;
   tab.rectTransform = &rect;
@@ -321,7 +321,7 @@ ShopViewer& BuildShopScreen(platform::Scene& scene, platform::SceneObject& canva
   Builder::Picture(backdrop, "", kBackdrop, /*catchesPointer=*/true);
   SceneObject& panel = b.Child(window, "Panel");
   Builder::Inset(panel, 30, 30, 240, 60);
-  Builder::Picture(panel, "rounded", kPanel, /*catchesPointer=*/true);
+  Builder::Picture(panel, "", kPanel, /*catchesPointer=*/true);
 
   SceneObject& title = b.Child(panel, "Title");
   Builder::Place(title, {0, 1}, {0, 1}, {40, -28}, {400, 110});
