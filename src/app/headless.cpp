@@ -3,6 +3,7 @@
 #include "app/game_setup.h"
 #include "app/input_script.h"
 #include "app/level_run.h"
+#include "app/shop_script.h"
 
 #include "core/observer.h"
 #include "gameplay/match/game_manager.h"
@@ -128,9 +129,16 @@ int RunScene(GameSetup& setup, const Options& options, HeadlessScript& script, s
 
 int RunHeadless(const Options& options, std::ostream& out) {
   HeadlessScript script(options, out);  // a broken script stops the run before anything starts
+  std::optional<ShopScript> shopScript;
+  if (options.shopScript) shopScript = ShopScript::Load(*options.shopScript);
   GameSetup setup(options, /*virtualClocks=*/true);
   platform::Runtime& runtime = setup.GetRuntime();
   if (!setup.LoadFirstScene(out)) return 1;
+  if (shopScript) {
+    const int code = RunShopScript(setup, *shopScript, out);
+    if (options.printSettings) PrintSettings(runtime, out);
+    return code;
+  }
   if (options.levels || (!options.scene && !options.hair)) {
     // The real flow: the first scene (the preloader) resumes the stored level.
     const int code = PlayLevels(setup, options.levels.value_or(1), options.restartOnLoss, options.matchLength, out);

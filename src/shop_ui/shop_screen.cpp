@@ -60,8 +60,9 @@ struct Builder {
   }
   // A rectangle filling its parent but for the given margins.
   static ui::RectTransform& Inset(SceneObject& o, float left, float right, float top, float bottom) {
+    // 0 - x, not -x: a negative zero would not survive a save and a load unchanged.
     return PlaceRect(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {(left - right) / 2, (bottom - top) / 2},
-                     {-(left + right), -(top + bottom)});
+                     {0.0f - (left + right), 0.0f - (top + bottom)});
   }
   static ui::Image& Picture(SceneObject& o, const std::string& sprite, Color color, bool catchesPointer = false) {
     auto& image = o.AddComponent<ui::Image>();

@@ -86,7 +86,7 @@ TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
     platform::Scene& scene = runtime_.LoadSceneNow(entry.name);
     EXPECT_EQ(platform::SaveScene(scene), ReadFile(library.Resolve(entry.file)));
   }
-  for (const char* path : {"templates/hair_unit.json", "templates/score_row.json"}) {
+  for (const char* path : {"templates/hair_unit.json", "templates/score_row.json", "templates/shop.json"}) {
     SCOPED_TRACE(path);
     auto& root = const_cast<platform::SceneObject&>(library.Template(path));
     EXPECT_EQ(platform::SaveTemplate(library, root), ReadFile(library.Resolve(path)));

@@ -23,6 +23,7 @@ class ContentCopy {
     fs::create_directories(root_ / "scenes");
     fs::copy(fs::path(SHEARBALL_CONTENT_DIR) / "templates", root_ / "templates", fs::copy_options::recursive);
     fs::copy(fs::path(SHEARBALL_CONTENT_DIR) / "data", root_ / "data", fs::copy_options::recursive);
+    fs::copy(fs::path(SHEARBALL_CONTENT_DIR) / "images", root_ / "images", fs::copy_options::recursive);
     fs::copy_file(fs::path(SHEARBALL_CONTENT_DIR) / "scenes" / "Level_01_Tutorial.json",
                   root_ / "scenes" / "Level_01_Tutorial.json");
     Write("build_list.json", R"({
