@@ -165,6 +165,14 @@ TEST(ShopScriptGame, ABladeBoughtWithCoinsAndEquippedIsStillThereAfterARestart) 
   EXPECT_THAT(second.str(), HasSubstr("select BladeGold           equipped"));
 }
 
+TEST(ShopScriptGame, TheVisitOfTheDocsPlays) {
+  TempFolder folder;
+  std::ostringstream out;
+  const fs::path script = fs::path(SHEARBALL_CONTENT_DIR).parent_path() / "docs" / "shop-visit.txt";
+  ASSERT_EQ(shearball::RunHeadless(ShopRun(folder.Path() / "save", script), out), 0) << out.str();
+  EXPECT_THAT(out.str(), HasSubstr("BladeGold is equipped"));
+}
+
 TEST(ShopScriptGame, AStepThatCannotBeDoneStopsTheRunNamingItsLine) {
   TempFolder folder;
   const struct {
