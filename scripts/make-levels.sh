@@ -7,37 +7,13 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 author=${1:-build/release/src/app/shearball-author}
 
+echo "make-levels.sh rewrites the templates, scenes/Preloader.json and the level scenes below;"
+echo "every other scene keeps its file and its place in the build list and the levels queue."
 "$author" templates --force
-
-# The levels in playing order; the two tutorial levels are played only in the first circle.
-mkdir -p content/data
-cat > content/data/levels_queue.json <<'JSON'
-{
-  "format": "shearball-asset",
-  "version": 1,
-  "type": "Templates.LevelManagement.LevelsQueue",
-  "fields": {
-    "levels": [
-      {"sceneName": "Level_01_Tutorial", "isRepeatable": false},
-      {"sceneName": "Level_02_Tutorial", "isRepeatable": false},
-      {"sceneName": "Level_03_Egg", "isRepeatable": true},
-      {"sceneName": "Level_04_Donut", "isRepeatable": true},
-      {"sceneName": "Level_05_Boss_Blob", "isRepeatable": true},
-      {"sceneName": "Level_06_Cube", "isRepeatable": true},
-      {"sceneName": "Level_07_Bonus_Fuzz", "isRepeatable": true},
-      {"sceneName": "Level_08_Pill", "isRepeatable": true},
-      {"sceneName": "Level_09_Lumpy", "isRepeatable": true},
-      {"sceneName": "Level_10_Boss_Giant", "isRepeatable": true}
-    ]
-  }
-}
-JSON
-
-"$author" preloader
 
 level() {
   local name=$1; shift
-  "$author" new-level "$name" --force "$@"
+  "$author" new-level "$name" --force --register "$@"
   "$author" bake --scene "scenes/$name.json" --seed 7 >/dev/null
   echo "baked $name"
 }
@@ -53,35 +29,22 @@ level Level_08_Pill          --shape capsule   --size 6 --height 8      --hair 7
 level Level_09_Lumpy         --shape blob      --size 9 --amplitude 1.2 --seed 11 --detail 40 --hair 8000 --rivals 4
 level Level_10_Boss_Giant    --shape sphere    --size 13 --detail 40    --hair 15000 --rivals 7 --rival-speed 4.4
 
+# The first scene names the levels queue, which the levels have made by now.
+"$author" preloader --register
+
+# The levels in playing order are registered as they are made (a fresh queue gets them
+# in the order above; a queue that lists them already keeps its order). The two tutorial
+# levels are played only in the first circle.
+"$author" register Level_01_Tutorial --not-repeatable
+"$author" register Level_02_Tutorial --not-repeatable
+
 # Examples of the framework: scenes of their own after the levels, in no levels queue.
 # The progress bar examples come as one block, the menu first; then the pooler's spawner.
+for n in ProgressBarExamples Example_LineBars Example_WorldObjectBar Example_StageBar Example_Spawner; do
+  "$author" register "$n" --no-queue >/dev/null
+done
 "$author" example-spawner --force >/dev/null
 echo "wrote the spawner example"
-examples=(ProgressBarExamples Example_LineBars Example_WorldObjectBar Example_StageBar Example_Spawner)
-
-# The build list: the preloader first, then every level, then the examples.
-{
-  echo '{'
-  echo '  "format": "shearball-build-list",'
-  echo '  "version": 1,'
-  echo '  "scenes": ['
-  echo '    {"name": "Preloader", "file": "scenes/Preloader.json"},'
-  first=1
-  for f in content/scenes/Level_*.json; do
-    n=$(basename "$f" .json)
-    [ $first = 1 ] || echo ','
-    printf '    {"name": "%s", "file": "scenes/%s.json"}' "$n" "$n"
-    first=0
-  done
-  for n in "${examples[@]}"; do
-    echo ','
-    printf '    {"name": "%s", "file": "scenes/%s.json"}' "$n" "$n"
-  done
-  echo
-  echo '  ]'
-  echo '}'
-} > content/build_list.json
-
-# ---- progress bar examples ----------------------------------------------------------------
-# Their buttons carry build indices: the scenes are written once the build list names them.
+# The progress bar examples' buttons carry build indices: they are written once the build
+# list names them.
 "$author" examples

@@ -11,6 +11,8 @@ packages=(
   libglm-dev libcli11-dev
   fonts-dejavu-core xvfb xauth imagemagick
 )
+# The ray benchmark's reference (bench/platform/physics); the game never uses it.
+if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then packages+=(libembree-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -6,6 +6,6 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset debug >/dev/null
 cmake --build --preset debug
-ctest --preset debug
+scripts/ctest-brief.sh --preset debug
 cmake --preset release >/dev/null
 cmake --build --preset release

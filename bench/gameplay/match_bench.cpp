@@ -1,23 +1,32 @@
-// A running match: frame cost by hair count, ray casts onto the surface, physics steps,
-// memory per hair unit and the time to build the match.
+// A running match, each figure beside its reference measured in the same run:
+//   the cost of cuts      frame on one dense planet, 200k units vs 10k units
+//   the trigger step      8 blades among 200k units vs a bare hash grid on the same units
+//   building the match    200k units vs building a bare grid of them
+// and frame cost by hair count, physics steps, and heap bytes per unit. Process memory per
+// unit (RSS growth) is measured in a fresh process by match_probe.
 
 #include "core/observer.h"
 #include "gameplay/match/match_builder.h"
+#include "gameplay/player/score_visuals.h"
 #include "platform/log/log.h"
 #include "platform/physics/physics.h"
 #include "platform/runtime/runtime.h"
+#include "support/bare_grid.h"
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace {
 
 using GameCore::MatchConfig;
+using Clock = std::chrono::steady_clock;
 
 // The game's hair density (units per square unit of surface): a bigger match is a bigger
 // planet, so the hair a blade meets per second stays the same.
@@ -39,6 +48,7 @@ struct Match {
   std::unique_ptr<platform::Runtime> runtime;
   GameCore::MatchTemplates templates;
   GameCore::BuiltMatch built;
+  int frames = 0;
 
   explicit Match(MatchConfig c) : config(std::move(c)) {
     platform::RuntimeOptions o;
@@ -50,16 +60,57 @@ struct Match {
     runtime->LoadSceneNow("Match");
   }
   void Frame() {
+    runtime->MakeCurrent();
     wall.AdvanceSeconds(1.0 / 60.0);
     runtime->Tick(1.0f / 60.0f);
+    ++frames;
   }
   void Start() {
     Frame();
     Frame();
     Templates::Observer::Instance().OnStartGame.Invoke();
     for (int i = 0; i < 30; ++i) Frame();  // settle: starts done, idle components dropped
+    frames = 0;
+  }
+  /// The clock ends the match after 20 s: build it again before that (not timed).
+  void RestartIfDue() {
+    if (frames < 1000) return;
+    runtime->MakeCurrent();
+    runtime->LoadSceneNow("Match");
+    Start();
+  }
+  int Cut() const {
+    int total = 0;
+    for (const auto& p : built.players)
+      if (auto* e = p.Get())
+        if (auto* blade = e->GetTransform().Find("Model/Blade"))
+          if (auto* score = blade->Owner().GetComponent<GameCore::Player::PlayerScore>()) total += score->GetScore();
+    return total;
+  }
+  /// The hair units as the bare grid takes them: each trigger sphere, filed by its box.
+  std::vector<bench::BareGrid::Body> HairBodies() const {
+    std::vector<bench::BareGrid::Body> out;
+    platform::SceneObject& hairs = *built.hairs.Get();
+    const float r = config.hairRadius;
+    for (size_t i = 0; i < hairs.ChildCount(); ++i) {
+      const platform::Vector3 c = hairs.ChildAt(i).GetTransform().Position();
+      out.push_back({{c, r}, c - platform::Vector3(r), c + platform::Vector3(r)});
+    }
+    return out;
   }
 };
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+template <class F>
+double Seconds(F&& f) {
+  const auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
+}
 
 // Bytes in use on the heap, mapped blocks included (the object pools take big blocks).
 size_t HeapBytes() {
@@ -69,6 +120,44 @@ size_t HeapBytes() {
 
 void Quiet() { platform::log::SetConsoleLevel(platform::log::Level::Warning); }
 
+// The cost of cuts: one planet (radius 12) with 200k units and with 10k units, 8 players
+// running; rounds of 60 frames alternate between the two; medians of the rounds. The
+// denser planet cuts about twenty times as many units a frame.
+void BM_CutCost(benchmark::State& state) {
+  Quiet();
+  Match dense(EightPlayers(200000, false));
+  Match sparse(EightPlayers(10000, false));
+  dense.Start();
+  sparse.Start();
+  std::vector<double> denseFrame, sparseFrame;
+  double denseCuts = 0, sparseCuts = 0, frames = 0;
+  for (auto _ : state) {
+    dense.RestartIfDue();
+    sparse.RestartIfDue();
+    const int d0 = dense.Cut(), s0 = sparse.Cut();
+    const double d = Seconds([&] {
+      for (int i = 0; i < 60; ++i) dense.Frame();
+    });
+    const double s = Seconds([&] {
+      for (int i = 0; i < 60; ++i) sparse.Frame();
+    });
+    denseCuts += dense.Cut() - d0;
+    sparseCuts += sparse.Cut() - s0;
+    frames += 60;
+    denseFrame.push_back(d / 60 * 1e6);
+    sparseFrame.push_back(s / 60 * 1e6);
+    state.SetIterationTime(d / 60);
+  }
+  const double dm = Median(denseFrame), sm = Median(sparseFrame);
+  state.counters["frame_200k_us"] = dm;
+  state.counters["frame_10k_us"] = sm;
+  state.counters["ratio"] = dm / sm;
+  state.counters["cuts/frame_200k"] = denseCuts / frames;
+  state.counters["cuts/frame_10k"] = sparseCuts / frames;
+  state.counters["us/extra_cut"] = (dm - sm) / std::max(1e-9, (denseCuts - sparseCuts) / frames);
+}
+BENCHMARK(BM_CutCost)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
 // Frame cost of a running match (8 players, the clock and the board, physics).
 // range(1): 1 = the game's density on a planet sized to the hair, 0 = one planet for all
 // counts (denser hair: more cuts per frame).
@@ -76,14 +165,11 @@ void BM_MatchFrame(benchmark::State& state) {
   Quiet();
   Match m(EightPlayers(static_cast<int>(state.range(0)), state.range(1) != 0));
   m.Start();
-  int frames = 0;
   for (auto _ : state) {
     m.Frame();
-    // The clock would end the match after 20 s; keep it running for the measurement.
-    if (++frames % 600 == 0) {
+    if (m.frames >= 1000) {
       state.PauseTiming();
-      m.runtime->LoadSceneNow("Match");
-      m.Start();
+      m.RestartIfDue();
       state.ResumeTiming();
     }
   }
@@ -118,16 +204,22 @@ void BM_SurfaceRaycast(benchmark::State& state) {
 BENCHMARK(BM_SurfaceRaycast)->Arg(10000)->Arg(200000);
 
 // One physics step of a running match: the 8 blades move a step along the surface, then
-// the collision update finds the hair they entered and the cuts are handled.
+// the collision update finds the hair they entered and the cuts are handled. Beside it, in
+// the same iterations, a bare hash grid over the same units answers the same blades (and
+// cuts nothing: its hits stay).
 void BM_PhysicsStep(benchmark::State& state) {
   Quiet();
   Match m(EightPlayers(static_cast<int>(state.range(0))));
   m.Start();
   auto& physics = m.runtime->Service<platform::PhysicsService>();
+  const bench::BareGrid bare(m.HairBodies(), 0.5f);
   std::vector<platform::Transform*> blades;
   for (auto& p : m.built.players) blades.push_back(p->GetTransform().Find("Model/Blade"));
   const float r = m.config.surface.radius;
+  const float bladeRadius = m.config.bladeRadius;
   float angle = 0.0f;
+  std::vector<double> ours, reference;
+  long hits = 0;
   for (auto _ : state) {
     angle += 0.08f / r;  // 4 units per second at 50 steps per second
     for (size_t i = 0; i < blades.size(); ++i) {
@@ -135,29 +227,49 @@ void BM_PhysicsStep(benchmark::State& state) {
       blades[i]->SetPosition(r * platform::Vector3(std::cos(lat) * std::sin(angle + i), std::sin(lat),
                                                    std::cos(lat) * std::cos(angle + i)));
     }
-    physics.CollisionStep(*m.runtime, 0.02f);
+    const double step = Seconds([&] { physics.CollisionStep(*m.runtime, 0.02f); });
+    const double grid = Seconds([&] {
+      for (platform::Transform* b : blades) hits += bare.Query(b->Position(), bladeRadius);
+    });
+    benchmark::DoNotOptimize(hits);
+    ours.push_back(step * 1e6);
+    reference.push_back(grid * 1e6);
+    state.SetIterationTime(step);
   }
+  state.counters["step_us"] = Median(ours);
+  state.counters["bare_grid_us"] = Median(reference);
+  state.counters["ratio"] = Median(ours) / std::max(1e-9, Median(reference));
 }
-BENCHMARK(BM_PhysicsStep)->Arg(10000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMicrosecond);
+// 3000 steps: the blades stay in fresh hair (one lap of the smallest planet is longer).
+BENCHMARK(BM_PhysicsStep)->Arg(10000)->Arg(50000)->Arg(200000)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // Building the whole match scene (and its first frame, in which every unit starts and
-// snaps onto the surface), and the heap it holds per hair unit.
+// snaps onto the surface) beside building a bare grid of the same units, and the heap it
+// holds per hair unit.
 void BM_BuildMatch(benchmark::State& state) {
   Quiet();
   const int hair = static_cast<int>(state.range(0));
   double bytesPerUnit = 0;
+  std::vector<double> builds, grids;
   for (auto _ : state) {
     const size_t before = HeapBytes();
-    const auto t0 = std::chrono::steady_clock::now();
-    auto m = std::make_unique<Match>(EightPlayers(hair));
-    m->Frame();
-    const auto t1 = std::chrono::steady_clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    std::unique_ptr<Match> m;
+    const double build = Seconds([&] {
+      m = std::make_unique<Match>(EightPlayers(hair));
+      m->Frame();
+    });
+    state.SetIterationTime(build);
+    builds.push_back(build * 1e3);
     // The first build counts: later ones reuse the blocks the object pools kept.
     if (bytesPerUnit == 0) bytesPerUnit = static_cast<double>(HeapBytes() - before) / GameCore::HairSiteCount(hair);
+    const std::vector<bench::BareGrid::Body> bodies = m->HairBodies();
+    grids.push_back(Seconds([&] { benchmark::DoNotOptimize(bench::BareGrid(bodies, 0.5f).MemoryBytes()); }) * 1e3);
     m.reset();  // not timed
   }
-  state.counters["bytes_per_unit"] = bytesPerUnit;
+  state.counters["build_ms"] = Median(builds);
+  state.counters["bare_grid_build_ms"] = Median(grids);
+  state.counters["ratio"] = Median(builds) / std::max(1e-9, Median(grids));
+  state.counters["heap_B/unit"] = bytesPerUnit;
 }
 BENCHMARK(BM_BuildMatch)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

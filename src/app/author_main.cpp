@@ -7,7 +7,10 @@
 //   shearball-author examples             write the progress bar example scenes the build list names
 //   shearball-author check                load every scene of the build list
 //   shearball-author example-spawner      write the object pooler's example scene
+//   shearball-author format [FILE...]     rewrite content files canonically (author_format.cpp)
+//   shearball-author register SCENE       list a scene in the build list and the levels queue
 
+#include "app/author_commands.h"
 #include "app/level_builder.h"
 #include "app/level_builder_shop.h"
 #include "core/constants.h"
@@ -241,7 +244,7 @@ GameCore::MatchConfig ConfigFor(const LevelOptions& o) {
   return c;
 }
 
-int NewLevel(const Common& c, const LevelOptions& o) {
+int NewLevel(const Common& c, const LevelOptions& o, const shearball::author::RegisterOptions& registration) {
   auto rt = AuthoringRuntime(c);
   auto& library = platform::ContentLibrary::Of(*rt);
   const std::string path = "scenes/" + o.name + ".json";
@@ -249,6 +252,9 @@ int NewLevel(const Common& c, const LevelOptions& o) {
     std::cerr << path << " exists (use --force to replace it)\n";
     return 1;
   }
+  // Worked out first: a registration that cannot be done leaves nothing written.
+  std::optional<shearball::author::Registration> plan;
+  if (registration.enabled) plan = shearball::author::PlanRegistration(c.content, o.name, path, registration, false);
   GameCore::MatchConfig config = ConfigFor(o);
   GameCore::MatchTemplates templates;
   templates.hair = &library.Template("templates/hair_unit.json");
@@ -257,21 +263,36 @@ int NewLevel(const Common& c, const LevelOptions& o) {
     const GameCore::BuiltMatch match = GameCore::BuildMatch(s, config, templates);
     shearball::BuildLevelFlow(s, match, shearball::LevelFlowConfig{});
   });
-  platform::Scene& scene = rt->LoadSceneNow(o.name);
+  // A first level makes the queue it names; a scene that cannot be built is not saved.
+  const bool madeQueue = plan && shearball::author::WriteQueueIfMissing(c.content, *plan, registration);
+  platform::Scene* built = nullptr;
+  try {
+    built = &shearball::author::BuildSceneOrThrow(*rt, o.name);
+  } catch (...) {
+    if (madeQueue) shearball::author::RemoveQueue(c.content, registration);
+    throw;
+  }
+  platform::Scene& scene = *built;
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
-  std::cout << fmt::format("wrote {} ({} surface, {} rivals; hair not baked yet: run `bake --scene {}`)\n", path,
-                           o.shape, o.rivals, o.name);
+  std::cout << fmt::format("wrote {} ({} surface, {} {}; hair not baked yet: run `bake --scene {}`)\n", path,
+                           o.shape, o.rivals, o.rivals == 1 ? "rival" : "rivals", o.name);
+  if (plan) shearball::author::WriteRegistration(c.content, *plan, registration, std::cout);
   return 0;
 }
 
-int NewPreloader(const Common& c) {
+int NewPreloader(const Common& c, shearball::author::RegisterOptions registration) {
+  const std::string path = "scenes/Preloader.json";
+  std::optional<shearball::author::Registration> plan;
+  registration.first = registration.noQueue = true;
+  if (registration.enabled) plan = shearball::author::PlanRegistration(c.content, "Preloader", path, registration, false);
+
   auto rt = AuthoringRuntime(c);
   auto& library = platform::ContentLibrary::Of(*rt);
   rt->Catalog().Add("Preloader", [](platform::Scene& s) { shearball::BuildPreloader(s, shearball::LevelFlowConfig{}); });
-  platform::Scene& scene = rt->LoadSceneNow("Preloader");
-  const std::string path = "scenes/Preloader.json";
+  platform::Scene& scene = shearball::author::BuildSceneOrThrow(*rt, "Preloader");
   platform::WriteContentFile(library, path, platform::SaveScene(scene));
-  std::cout << "wrote " << path << " (list it first in the build list)\n";
+  std::cout << "wrote " << path << (plan ? "\n" : " (list it first in the build list, or use --register)\n");
+  if (plan) shearball::author::WriteRegistration(c.content, *plan, registration, std::cout);
   return 0;
 }
 
@@ -340,7 +361,7 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
   if (op == "bake") {
     steps.Begin("clearing the players' start spots");
     const size_t removed = ClearStartSpots(scene, generator);
-    std::cout << fmt::format(" ({} units under blades)", removed);
+    std::cout << fmt::format(" ({} {} under blades)", removed, removed == 1 ? "unit" : "units");
   }
   if (op == "strip") {
     steps.Begin("removing the placement components");
@@ -428,7 +449,7 @@ int main(int argc, char** argv) {
   CLI::App app{"shearball-author: the level authoring tools of Shearball, on the scene files under the content folder."};
   Common common;
   app.add_option("--content", common.content, "Content folder (a level designer's working copy)")->capture_default_str();
-  app.require_subcommand(1);
+  app.require_subcommand(0, 1);  // a missing or mistyped command is named below
 
   bool force = false;
   auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row, coin, shop)");
@@ -449,9 +470,12 @@ int main(int argc, char** argv) {
   newLevel->add_option("--match-length", level.matchLength, "Match length in seconds")->capture_default_str();
   newLevel->add_option("--rival-speed", level.rivalSpeed, "Rivals' speed (units per second)")->capture_default_str();
   newLevel->add_flag("--force", level.force, "Replace an existing file");
+  shearball::author::RegisterOptions levelRegistration, preloaderRegistration;
+  shearball::author::AddRegisterOptions(*newLevel, levelRegistration, /*withFlag=*/true);
 
   auto* preloader =
       app.add_subcommand("preloader", "Write the first scene: the level sequence's preloader and the publisher services");
+  preloader->add_flag("--register", preloaderRegistration.enabled, "Also list it first in the build list");
   HairOptions hair;
   auto addHair = [&](CLI::App* sub) {
     sub->add_option("--scene", hair.scene, "Scene name in the build list, or a path ending in .json")->required();
@@ -476,13 +500,17 @@ int main(int argc, char** argv) {
   auto* spawner = app.add_subcommand("example-spawner",
                                      "Write the object pooler's example: its templates, pools, group and scene");
   spawner->add_flag("--force", force, "Replace existing files");
+  const auto format = shearball::author::AddFormatCommand(app);
+  const auto registerScene = shearball::author::AddRegisterCommand(app);
+  app.allow_extras();  // after the commands, which keep refusing extras of their own
 
   CLI11_PARSE(app, argc, argv);
+  if (const int problem = shearball::author::CommandLineProblem(app, std::cerr)) return problem;
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
   try {
     if (templates->parsed()) return WriteTemplates(common, force);
-    if (newLevel->parsed()) return NewLevel(common, level);
-    if (preloader->parsed()) return NewPreloader(common);
+    if (newLevel->parsed()) return NewLevel(common, level, levelRegistration);
+    if (preloader->parsed()) return NewPreloader(common, preloaderRegistration);
     if (bake->parsed()) return HairOperation(common, "bake", hair);
     if (clear->parsed()) return HairOperation(common, "clear", hair);
     if (strip->parsed()) return HairOperation(common, "strip", hair);
@@ -490,6 +518,8 @@ int main(int argc, char** argv) {
     if (examples->parsed()) return WriteExamples(common);
     if (check->parsed()) return Check(common);
     if (spawner->parsed()) return WriteSpawnerExample(common, force);
+    if (format->command->parsed()) return format->Run(common.content, std::cout, std::cerr);
+    if (registerScene->command->parsed()) return registerScene->Run(common.content, std::cout);
   } catch (const std::exception& e) {
     std::cerr << "\nshearball-author: " << e.what() << "\n";
     return 1;

@@ -1,6 +1,8 @@
 #include "app/game_setup.h"
 
 #include "ads/ads_demo.h"
+#include "app/stored_progress.h"
+
 #include "gameplay/match/game_manager.h"
 #include "platform/serialization/build_list.h"
 #include "platform/serialization/content_library.h"
@@ -13,10 +15,12 @@
 
 namespace shearball {
 
-GameSetup::GameSetup(const Options& options, bool virtualClocks) : options_(options) {
+GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings) : options_(options) {
   platform::RuntimeOptions ro;
   ro.seed = options.seed;
-  ro.dataFolder = options.dataDir ? *options.dataDir : platform::Settings::DefaultFolder();
+  // One scene or a sandbox plays on its own, in memory: the player's progress stays as it is.
+  if (!inMemorySettings && !PlaysOnItsOwn(options))
+    ro.dataFolder = options.dataDir ? *options.dataDir : platform::Settings::DefaultFolder();
   if (virtualClocks) {
     wall_ = std::make_unique<platform::ManualWallClock>();
     ro.wallClock = wall_.get();
@@ -59,6 +63,7 @@ bool GameSetup::LoadFirstScene(std::ostream& out) {
     return false;
   }
   rt.LoadSceneNow(firstScene_);
+  if (PlaysOnItsOwn(options_)) PlaceSceneInItsQueue(rt, out);
   return true;
 }
 

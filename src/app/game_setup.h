@@ -17,7 +17,8 @@ class GameSetup {
   /// `--data-dir` names another), the content root, the build list registered. With
   /// `virtualClocks` the wall clock moves only when `AdvanceWall` says so (headless).
   /// Throws `platform::SettingsError` / `platform::ContentError` with a clear message.
-  GameSetup(const Options& options, bool virtualClocks);
+  /// With `inMemorySettings` nothing is read or stored on disk (independent runs).
+  GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings = false);
 
   platform::Runtime& GetRuntime() { return *runtime_; }
   /// Moves the virtual wall clock (headless runs); does nothing on real clocks.

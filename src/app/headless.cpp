@@ -4,6 +4,7 @@
 #include "app/input_script.h"
 #include "app/level_run.h"
 #include "app/shop_script.h"
+#include "app/stored_progress.h"
 
 #include "core/observer.h"
 #include "gameplay/match/game_manager.h"
@@ -93,9 +94,11 @@ void PrintMatch(std::ostream& out, const std::string& title, const Report& r) {
   }
   const double seconds = r.frames * static_cast<double>(kFrame);
   if (r.result.empty()) {
-    out << fmt::format("Stopped after {} frames ({:.1f} s) before the result; {} units cut\n", r.frames, seconds, cut);
+    out << fmt::format("Stopped after {} {} ({:.1f} s) before the result; {} {} cut\n", r.frames,
+                       r.frames == 1 ? "frame" : "frames", seconds, cut, cut == 1 ? "unit" : "units");
   } else {
-    out << fmt::format("Result: {} after {:.1f} s; {} units cut\n", r.result, seconds - kSecondsBeforeStart, cut);
+    out << fmt::format("Result: {} after {:.1f} s; {} {} cut\n", r.result, seconds - kSecondsBeforeStart, cut,
+                       cut == 1 ? "unit" : "units");
   }
 }
 
@@ -128,6 +131,7 @@ int RunScene(GameSetup& setup, const Options& options, HeadlessScript& script, s
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
+  if (options.jobs) return PlayIndependentLevels(options, options.levels.value_or(1), *options.jobs, out);
   HeadlessScript script(options, out);  // a broken script stops the run before anything starts
   std::optional<ShopScript> shopScript;
   if (options.shopScript) shopScript = ShopScript::Load(*options.shopScript);
@@ -141,6 +145,7 @@ int RunHeadless(const Options& options, std::ostream& out) {
   }
   if (options.levels || (!options.scene && !options.hair)) {
     // The real flow: the first scene (the preloader) resumes the stored level.
+    PrintStoredProgress(runtime, out);
     const int code = PlayLevels(setup, options.levels.value_or(1), options.restartOnLoss, options.matchLength, out);
     if (options.printSettings) PrintSettings(runtime, out);
     return code;

@@ -14,8 +14,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <ostream>
+#include <random>
+#include <sstream>
+#include <thread>
 #include <variant>
+#include <vector>
 
 namespace shearball {
 
@@ -55,11 +62,105 @@ std::string Scores() {
   return s;
 }
 
+struct Played {
+  int code = 0;
+  int played = 0;
+  int won = 0;
+  int64_t frames = 0;  // simulated, kFrame each
+};
+
+std::string Throughput(int levels, int64_t frames, double wallSeconds, int threads) {
+  const double simulated = static_cast<double>(frames) * kFrame;
+  const double wall = std::max(wallSeconds, 1e-9);
+  return fmt::format("Simulated {:.0f} s of play in {:.2f} s on {} thread{}: {:.0f}x real time, {:.1f} levels per second.\n",
+                     simulated, wallSeconds, threads, threads == 1 ? "" : "s", simulated / wall, levels / wall);
+}
+
+Played PlayCounted(GameSetup& setup, int levels, bool restartOnLoss, std::optional<float> matchLength,
+                   std::ostream& out);
+
 }  // namespace
 
 int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<float> matchLength, std::ostream& out) {
+  const auto t0 = std::chrono::steady_clock::now();
+  const Played p = PlayCounted(setup, levels, restartOnLoss, matchLength, out);
+  if (p.code != 0) return p.code;
+  out << fmt::format("Played {} {}: {} won, {} lost.\n", p.played, p.played == 1 ? "level" : "levels", p.won,
+                     p.played - p.won);
+  out << Throughput(p.played, p.frames,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1);
+  return 0;
+}
+
+int PlayIndependentLevels(const Options& options, int levels, int jobs, std::ostream& out) {
+  const uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+  out << fmt::format("Playing {} independent levels, seeds {} to {}, on {} thread{}.\n", levels, seed,
+                     seed + static_cast<uint64_t>(levels) - 1, jobs, jobs == 1 ? "" : "s");
+  struct Result {
+    std::string lines;
+    Played played;
+    std::string error;
+  };
+  std::vector<Result> results(static_cast<size_t>(levels));
+  std::atomic<int> next{0};
+  auto work = [&] {
+    for (int k = next++; k < levels; k = next++) {
+      Result& r = results[static_cast<size_t>(k)];
+      std::ostringstream lines;
+      try {
+        Options o = options;
+        o.seed = seed + static_cast<uint64_t>(k);
+        GameSetup setup(o, /*virtualClocks=*/true, /*inMemorySettings=*/true);
+        if (!setup.LoadFirstScene(lines)) {
+          r.played.code = 1;
+        } else {
+          // Start where the linear order is after k levels, before the preloader's first frame.
+          platform::Runtime& rt = setup.GetRuntime();
+          auto managers = rt.FindAllActive<lm::LevelManager>();
+          if (!managers.empty()) {
+            managers.front()->SetCurrentLevelIndex(managers.front()->GetLevelIndexFromLevelsCount(k));
+            rt.GetSettings().SetInt("CurrentDisplayLevelNumber", k + 1);
+          }
+          r.played = PlayCounted(setup, 1, false, options.matchLength, lines);
+        }
+      } catch (const std::exception& e) {
+        r.error = e.what();
+        r.played.code = 1;
+      }
+      r.lines = lines.str();
+    }
+  };
+  const auto t0 = std::chrono::steady_clock::now();
+  std::vector<std::thread> threads;
+  for (int i = 1; i < std::min(jobs, levels); ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+
+  int code = 0, played = 0, won = 0;
+  int64_t frames = 0;
+  for (size_t k = 0; k < results.size(); ++k) {
+    const Result& r = results[k];
+    out << r.lines;
+    if (!r.error.empty()) out << fmt::format("Level {} stopped: {}\n", k + 1, r.error);
+    if (r.played.code != 0) code = 1;
+    played += r.played.played;
+    won += r.played.won;
+    frames += r.played.frames;
+  }
+  out << fmt::format("Played {} {}: {} won, {} lost.\n", played, played == 1 ? "level" : "levels", won, played - won);
+  out << Throughput(played, frames, wall, std::min(jobs, levels));
+  return code;
+}
+
+namespace {
+
+Played PlayCounted(GameSetup& setup, int levels, bool restartOnLoss, std::optional<float> matchLength,
+                   std::ostream& out) {
+  Played stats;
   platform::Runtime& rt = setup.GetRuntime();
-  int played = 0, won = 0;
+  int& played = stats.played;
+  int& won = stats.won;
   enum class Stage { Loading, Prompt, Playing, Finished } stage = Stage::Loading;
   const platform::Scene* scene = nullptr;
   uint64_t built = 0;
@@ -72,6 +173,7 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
   while (!(played >= levels && pressedLast)) {
     setup.AdvanceWall(kFrame);
     rt.Tick(kFrame);
+    ++stats.frames;
     stageTime += kFrame;
     if (rt.ScenesBuilt() != built) {
       // A new scene: the preloader, the next level, or the same level again.
@@ -96,7 +198,8 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
     if (stageTime > kStuckSeconds) {
       out << fmt::format("Stopped: scene '{}' made no progress for {:.0f} s (stage {}).\n",
                          scene ? scene->GetName() : "(none)", kStuckSeconds, static_cast<int>(stage));
-      return 1;
+      stats.code = 1;
+      return stats;
     }
     switch (stage) {
       case Stage::Loading:
@@ -105,7 +208,8 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
         if (stageTime > 0.5 && !rt.HasPendingLoad()) {
           out << fmt::format("Stopped: scene '{}' holds no match to play and loads no other (see the log for why).\n",
                              scene ? scene->GetName() : "(none)");
-          return 1;
+          stats.code = 1;
+      return stats;
         }
         break;
       case Stage::Prompt:
@@ -147,10 +251,12 @@ int PlayLevels(GameSetup& setup, int levels, bool restartOnLoss, std::optional<f
   for (int i = 0; i < 3; ++i) {
     setup.AdvanceWall(kFrame);
     rt.Tick(kFrame);
+    ++stats.frames;
   }
-  out << fmt::format("Played {} levels: {} won, {} lost.\n", played, won, played - won);
-  return 0;
+  return stats;
 }
+
+}  // namespace
 
 void PrintSettings(platform::Runtime& runtime, std::ostream& out) {
   for (const auto& e : runtime.GetSettings().Entries()) {

@@ -30,13 +30,22 @@ int main(int argc, char** argv) {
   app.add_option("--seed", o.seed, "Seed of the random source, to repeat a run exactly");
   app.add_option("--levels", o.levels, "Headless: play this many levels through the level flow, from the stored level")
       ->check(CLI::Range(1, 1000000));
-  app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
+  auto* restart =
+      app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
   app.add_option("--match-length", o.matchLength, "Headless: every match lasts this many seconds (quick runs)")
       ->check(CLI::Range(1.0f, 600.0f));
-  app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
+  auto* print = app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
+  app.add_option("--jobs", o.jobs,
+                 "Headless --levels: play level k (the k-th of the linear order) as an independent run seeded "
+                 "seed + k, on this many threads; nothing is stored; prints the throughput")
+      ->check(CLI::Range(1, 256))
+      ->needs("--levels")
+      ->excludes(restart)
+      ->excludes(print);
   app.add_option("--scene", o.scene,
-                 "Play this scene of the build list on its own. Headless, a scene that is no match (an example "
-                 "scene) runs until --frames, the end of --script, or else 600 frames (10 s), and exits 0");
+                 "Play this scene of the build list on its own (in memory: stored progress is left as it is). "
+                 "Headless, a scene that is no match (an example scene) runs until --frames, the end of --script, "
+                 "or else 600 frames (10 s), and exits 0");
   app.add_option("--hair", o.hair, "Play a match built in code with this many hair units (a sandbox)")
       ->check(CLI::Range(12, 2000000));
   o.content = SHEARBALL_CONTENT_DIR;

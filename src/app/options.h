@@ -20,6 +20,8 @@ struct Options {
   int frames = 0;  ///< 0: play until the result
   /// Headless: play this many levels through the level flow, from the preloader.
   std::optional<int> levels;
+  /// Headless `--levels`: play the levels as independent seeded runs on this many threads.
+  std::optional<int> jobs;
   /// Headless: press restart instead of next after a lost level.
   bool restartOnLoss = false;
   /// Headless: every match clock runs this many seconds instead of its level's length.

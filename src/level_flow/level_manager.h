@@ -45,6 +45,14 @@ enum class ScenesLoadType : int32_t {
   RandomAfterLinear = 2,  ///< linear until the first circle is complete, then random
 };
 
+/// Names files may use for the values.
+inline std::span<const platform::EnumName> EnumNamesOf(ScenesLoadType) {
+  using E = ScenesLoadType;
+  static constexpr platform::EnumName kNames[] = {
+      {"Linear", E::Linear}, {"Random", E::Random}, {"RandomAfterLinear", E::RandomAfterLinear}};
+  return kNames;
+}
+
 class LevelManager : public Singleton<LevelManager> {
  public:
   static constexpr const char* BossLevelsNameContainingPart = "Boss";

@@ -7,6 +7,7 @@
 #include "gameplay/match/timer_panel.h"
 #include "level_flow/levels_queue.h"
 #include "platform/serialization/build_list.h"
+#include "platform/serialization/canonical.h"
 #include "platform/serialization/data_asset.h"
 #include "platform/serialization/content_library.h"
 #include "platform/serialization/scene_file.h"
@@ -78,18 +79,21 @@ class GameContentAuthoring : public testing_support::RuntimeTest {
   }
 };
 
+// A file that is not what the saver writes (a hand edit) is named with its first differing
+// line and the command that fixes it, instead of a diff of megabytes.
 TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
   auto& library = platform::ContentLibrary::Of(runtime_);
-  const auto scenes = platform::RegisterBuildList(runtime_);
-  for (const auto& entry : scenes) {
-    SCOPED_TRACE(entry.file);
-    platform::Scene& scene = runtime_.LoadSceneNow(entry.name);
-    EXPECT_EQ(platform::SaveScene(scene), ReadFile(library.Resolve(entry.file)));
-  }
-  for (const char* path : {"templates/hair_unit.json", "templates/score_row.json", "templates/shop.json"}) {
-    SCOPED_TRACE(path);
-    auto& root = const_cast<platform::SceneObject&>(library.Template(path));
-    EXPECT_EQ(platform::SaveTemplate(library, root), ReadFile(library.Resolve(path)));
+  std::vector<std::string> files;
+  for (const auto& entry : platform::ReadBuildList(library)) files.push_back(entry.file);
+  files.insert(files.end(), {"templates/hair_unit.json", "templates/score_row.json", "templates/shop.json"});
+  for (const std::string& file : files) {
+    const std::string canonical = platform::CanonicalText(SHEARBALL_CONTENT_DIR, file);
+    const platform::FirstDifference d = platform::FindFirstDifference(ReadFile(library.Resolve(file)), canonical);
+    if (d.line == 0) continue;
+    ADD_FAILURE() << file << " is not what the saver writes (edited by hand?); first difference at line " << d.line
+                  << ":\n  file:  " << d.was.substr(0, 160) << "\n  saver: " << d.becomes.substr(0, 160)
+                  << "\nFix it with: " << SHEARBALL_AUTHOR << " format " << file
+                  << "\n(or `format` alone for every content file; docs/content-format.md, \"Editing by hand\")";
   }
 }
 

@@ -1,6 +1,9 @@
 // The headless game as a user runs it: what it prints, and how it treats bad content.
 
+#include "app/game_setup.h"
 #include "app/headless.h"
+#include "level_flow/level_progress_bars.h"
+#include "platform/ui/text.h"
 #include "platform/log/log.h"
 
 #include <gmock/gmock.h>
@@ -154,6 +157,8 @@ TEST(HeadlessLevels, SixLevelsTurnTheBlockOverAndTheNextRunResumes) {
   std::ostringstream first;
   ASSERT_EQ(shearball::RunHeadless(Levels(6, data.path), first), 0) << first.str();
   const std::string text = first.str();
+  EXPECT_THAT(text, HasSubstr("No stored progress in " + (data.path / "settings.db").string() +
+                               " yet: starting at level 1 (Level_01_Tutorial).\n"));
   EXPECT_THAT(text, HasSubstr("Level 1   Level_01_Tutorial"));
   EXPECT_THAT(text, HasSubstr("Level 5   Level_05_Boss_Blob"));
   EXPECT_THAT(text, HasSubstr("Level 6   Level_06_Cube"));
@@ -167,7 +172,10 @@ TEST(HeadlessLevels, SixLevelsTurnTheBlockOverAndTheNextRunResumes) {
 
   std::ostringstream second;
   ASSERT_EQ(shearball::RunHeadless(Levels(1, data.path), second), 0) << second.str();
+  EXPECT_THAT(second.str(), HasSubstr("Continuing from the stored progress: level 7 (Level_07_Bonus_Fuzz), stored in " +
+                                      (data.path / "settings.db").string()));
   EXPECT_THAT(second.str(), HasSubstr("Level 7   Level_07_Bonus_Fuzz")) << second.str();
+  EXPECT_THAT(second.str(), HasSubstr("Played 1 level: ")) << "one level, not one levels";
   // The bonus level does not count in the displayed number.
   EXPECT_THAT(second.str(), HasSubstr("CurrentDisplayLevelNumber int 7\n"));
 
@@ -195,10 +203,65 @@ TEST(HeadlessLevels, RestartOnLossKeepsTheLevel) {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("Level ", 0) != 0) continue;
     const std::string number = line.substr(0, 10);
-    if (previousResult == "lost") EXPECT_EQ(number, previousNumber) << out.str();
+    if (previousResult == "lost") {
+      EXPECT_EQ(number, previousNumber) << out.str();
+    }
     previousNumber = number;
     previousResult = line.find(" lost ") != std::string::npos ? "lost" : "won";
   }
+}
+
+// A level played on its own shows the number it has on a first run through the queue, and
+// leaves the stored progress alone.
+TEST(HeadlessScene, ALevelPlayedOnItsOwnShowsItsOwnNumberAndStoresNothing) {
+  DataFolder data;
+  shearball::Options o;
+  o.headless = true;
+  o.content = SHEARBALL_CONTENT_DIR;
+  o.scene = "Level_08_Pill";  // after the bonus level 7, which does not count
+  o.dataDir = data.path;
+  std::ostringstream out;
+  shearball::GameSetup setup(o, /*virtualClocks=*/true);
+  ASSERT_TRUE(setup.LoadFirstScene(out));
+  EXPECT_THAT(out.str(), HasSubstr("Scene 'Level_08_Pill' is level 8 of the levels queue: played as level 7, progress "
+                                   "kept in memory only.\n"));
+  platform::Runtime& rt = setup.GetRuntime();
+  rt.RunFrames(2);
+  const auto bars = rt.FindAllActive<Templates::LevelManagement::LevelProgressBar>();
+  ASSERT_EQ(bars.size(), 1u);
+  EXPECT_EQ(bars[0]->levelNumber->text, "7");
+  EXPECT_EQ(rt.GetSettings().GetInt("PassedLevelsCount"), 6) << "the level bar's second block";
+  EXPECT_TRUE(rt.GetSettings().FilePath().empty());
+  EXPECT_FALSE(std::filesystem::exists(data.path / "settings.db"));
+}
+
+// Levels played as independent seeded runs: the same lines in the same order whether one
+// thread plays them or several (each thread has its own runtimes, objects and pools).
+TEST(HeadlessLevels, IndependentLevelsPrintTheSameOnOneThreadAndOnSeveral) {
+  auto run = [](int jobs) {
+    shearball::Options o = Levels(5, {});
+    o.dataDir.reset();
+    o.printSettings = false;
+    o.seed = 11;
+    o.jobs = jobs;
+    std::ostringstream out;
+    EXPECT_EQ(shearball::RunHeadless(o, out), 0) << out.str();
+    // Everything but the thread count and the timing.
+    std::string kept;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("Playing ", 0) != 0 && line.rfind("Simulated ", 0) != 0) kept += line + "\n";
+    return std::make_pair(kept, out.str());
+  };
+  const auto [serial, serialText] = run(1);
+  const auto [parallel, parallelText] = run(3);
+  EXPECT_EQ(serial, parallel);
+  EXPECT_THAT(serialText, HasSubstr("Playing 5 independent levels, seeds 11 to 15, on 1 thread.\n"));
+  EXPECT_THAT(parallelText, HasSubstr("on 3 threads"));
+  EXPECT_THAT(serial, HasSubstr("Level 1   Level_01_Tutorial"));
+  EXPECT_THAT(serial, HasSubstr("Level 5   Level_05_Boss_Blob"));
+  EXPECT_THAT(serial, HasSubstr("Played 5 levels"));
+  EXPECT_THAT(parallelText, HasSubstr("x real time"));
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ class Hub : public testing_support::RuntimeTest {
 TEST_F(Hub, InstanceSearchesOncePerSceneAndAgainAfterTheSceneIsReplaced) {
   runtime_.Catalog().Add("Second", [](platform::Scene& s) { s.CreateObject("Hub2").AddComponent<Observer>(); });
   Observer& first = LoadHub();
+  // Identity by id: the pool may give the new hub the old one's memory.
+  const platform::ObjectId firstId = first.Id();
   EXPECT_EQ(&Observer::Instance(), &first);
   EXPECT_EQ(log_.CountContaining("назначен синглтоном"), 1) << "the second access uses the stored instance";
   EXPECT_EQ(log_.Count(platform::log::Level::Info,
@@ -31,7 +33,7 @@ TEST_F(Hub, InstanceSearchesOncePerSceneAndAgainAfterTheSceneIsReplaced) {
   runtime_.LoadScene("Second");
   Frame();
   Observer& second = Observer::Instance();
-  EXPECT_NE(&second, &first);
+  EXPECT_NE(second.Id(), firstId);
   EXPECT_EQ(second.GetSceneObject().GetName(), "Hub2");
 }
 

@@ -2,7 +2,7 @@
 //
 // [SECTION] Scene: a sphere-like ground, hair units on it, blades circling over it
 // [SECTION] Step: our world vs a bare hash grid loop vs Bullet (contactTest)
-// [SECTION] Ray casts: our world vs Bullet's rayTest on the same mesh
+// [SECTION] Ray casts: our world (grid and tree) vs Bullet's rayTest vs Embree on the same rays
 // [SECTION] Build time and bytes per hair unit
 
 #include "platform/math/math.h"
@@ -11,11 +11,16 @@
 #include "platform/physics/mesh_shape.h"
 #include "platform/physics/volumes.h"
 #include "platform/physics/world.h"
+#include "support/bare_grid.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletCollisionCommon.h>
+#if SHEARBALL_HAS_EMBREE
+#include <embree3/rtcore.h>
+#endif
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -25,6 +30,8 @@
 
 namespace platform::physics {
 namespace {
+
+using bench::BareGrid;
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Scene
@@ -189,93 +196,29 @@ BENCHMARK(BM_WorldStep)
     ->Args({200000, kCapsuleHair, 50, 1})
     ->Unit(benchmark::kMicrosecond);
 
-/// The least a grid can do: spheres only, packed cells found by hashing, a sphere test per
-/// candidate and a hit count; no pair list, no exact shapes, no start detection.
-class BareGrid {
- public:
-  BareGrid(const std::vector<BodyDesc>& hair, float cell) : inv_(1.0f / cell) {
-    std::vector<std::pair<uint64_t, uint32_t>> filed;
-    for (uint32_t i = 0; i < hair.size(); ++i) {
-      // Each hair as its bounding sphere.
-      const Volume v = std::visit(
-          [&](const auto& s) -> Volume {
-            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, MeshShapeRef>) {
-              return SphereVolume{};
-            } else {
-              return MakeVolume(s, hair[i].pose);
-            }
-          },
-          hair[i].shape);
-      const Aabb box = Bounds(v);
-      const Vector3 c = (box.min + box.max) * 0.5f;
-      spheres_.push_back({c, glm::length(box.max - c)});
-      ForCells(box, [&](uint64_t key) { filed.push_back({key, i}); });
-    }
-    std::sort(filed.begin(), filed.end());
-    size_t cells = 0;
-    for (size_t i = 0; i < filed.size(); ++i) cells += (i == 0 || filed[i].first != filed[i - 1].first);
-    size_t size = 16;
-    while (size < cells * 2) size *= 2;
-    table_.assign(size, {~0ull, 0, 0});
-    mask_ = size - 1;
-    for (size_t i = 0; i < filed.size(); ++i) {
-      entries_.push_back(filed[i].second);
-      if (i > 0 && filed[i].first == filed[i - 1].first) continue;
-      size_t slot = Hash(filed[i].first);
-      while (table_[slot].key != ~0ull) slot = (slot + 1) & mask_;
-      uint32_t n = 0;
-      while (i + n < filed.size() && filed[i + n].first == filed[i].first) ++n;
-      table_[slot] = {filed[i].first, uint32_t(i), n};
-    }
+/// Each hair as its bounding sphere, filed by its box, for the bare grid.
+std::vector<BareGrid::Body> BoundingSpheres(const std::vector<BodyDesc>& hair) {
+  std::vector<BareGrid::Body> out;
+  for (const BodyDesc& d : hair) {
+    const Volume v = std::visit(
+        [&](const auto& s) -> Volume {
+          if constexpr (std::is_same_v<std::decay_t<decltype(s)>, MeshShapeRef>) {
+            return SphereVolume{};
+          } else {
+            return MakeVolume(s, d.pose);
+          }
+        },
+        d.shape);
+    const Aabb box = Bounds(v);
+    const Vector3 c = (box.min + box.max) * 0.5f;
+    out.push_back({{c, glm::length(box.max - c)}, box.min, box.max});
   }
-
-  int Query(const Vector3& c, float r) const {
-    int hits = 0;
-    ForCells({c - Vector3(r), c + Vector3(r)}, [&](uint64_t key) {
-      for (size_t slot = Hash(key);; slot = (slot + 1) & mask_) {
-        const Cell& cell = table_[slot];
-        if (cell.key == ~0ull) return;
-        if (cell.key != key) continue;
-        for (uint32_t k = cell.begin; k < cell.begin + cell.count; ++k) {
-          const Sphere& s = spheres_[entries_[k]];
-          const Vector3 d = s.c - c;
-          hits += glm::dot(d, d) <= (s.r + r) * (s.r + r);
-        }
-        return;
-      }
-    });
-    return hits;
-  }
-
- private:
-  struct Cell {
-    uint64_t key;
-    uint32_t begin, count;
-  };
-  struct Sphere {
-    Vector3 c;
-    float r;
-  };
-  size_t Hash(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_; }
-  template <class F>
-  void ForCells(const Aabb& b, F&& f) const {
-    const auto lo = glm::ivec3(glm::floor(b.min * inv_)), hi = glm::ivec3(glm::floor(b.max * inv_));
-    for (int z = lo.z; z <= hi.z; ++z)
-      for (int y = lo.y; y <= hi.y; ++y)
-        for (int x = lo.x; x <= hi.x; ++x)
-          f((uint64_t(uint32_t(x + (1 << 20))) << 42) | (uint64_t(uint32_t(y + (1 << 20))) << 21) |
-            uint64_t(uint32_t(z + (1 << 20))));
-  }
-  float inv_;
-  std::vector<Cell> table_;
-  size_t mask_ = 0;
-  std::vector<uint32_t> entries_;
-  std::vector<Sphere> spheres_;
-};
+  return out;
+}
 
 void BM_BareGridAnchor(benchmark::State& state) {
   const int count = int(state.range(0));
-  const BareGrid grid(Hair(count, kCapsuleHair), 0.5f);
+  const BareGrid grid(BoundingSpheres(Hair(count, kCapsuleHair)), 0.5f);
   const auto& poses = BladePoses();
   size_t step = 0;
   long hits = 0;
@@ -398,36 +341,176 @@ const std::vector<Ray>& GroundRays() {
   return rays;
 }
 
-void BM_RayRawBullet(benchmark::State& state) {
-  const Mesh& mesh = GroundMesh();
-  btTriangleIndexVertexArray triangles(int(mesh.TriangleCount()), reinterpret_cast<int*>(const_cast<uint32_t*>(mesh.indices.data())),
-                                       3 * int(sizeof(uint32_t)), int(mesh.positions.size()),
-                                       const_cast<float*>(&mesh.positions[0].x), int(sizeof(Vector3)));
-  btBvhTriangleMeshShape shape(&triangles, true, true);
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world(&dispatcher, &broadphase, &config);
-  btCollisionObject ground;
-  ground.setCollisionShape(&shape);
-  world.addCollisionObject(&ground, int(LayerBit(kGroundLayer)), -1);
-  const auto& rays = GroundRays();
-  size_t i = 0, hits = 0;
-  for (auto _ : state) {
-    const Ray& r = rays[i++ & 4095];
+/// Bullet's own ray test on the same mesh: the tree our world falls back to.
+struct RawBullet {
+  RawBullet()
+      : triangles(int(GroundMesh().TriangleCount()),
+                  reinterpret_cast<int*>(const_cast<uint32_t*>(GroundMesh().indices.data())), 3 * int(sizeof(uint32_t)),
+                  int(GroundMesh().positions.size()), const_cast<float*>(&GroundMesh().positions[0].x),
+                  int(sizeof(Vector3))),
+        shape(&triangles, true, true),
+        dispatcher(&config),
+        world(&dispatcher, &broadphase, &config) {
+    ground.setCollisionShape(&shape);
+    world.addCollisionObject(&ground, int(LayerBit(kGroundLayer)), -1);
+  }
+  ~RawBullet() { world.removeCollisionObject(&ground); }
+  bool Cast(const Ray& r) {
     const btVector3 from(r.origin.x, r.origin.y, r.origin.z);
     const Vector3 end = r.origin + r.direction * 5.0f;
     const btVector3 to(end.x, end.y, end.z);
     btCollisionWorld::ClosestRayResultCallback cb(from, to);
     cb.m_collisionFilterMask = int(LayerBit(kGroundLayer));
     world.rayTest(from, to, cb);
-    hits += cb.hasHit();
     benchmark::DoNotOptimize(cb.m_hitNormalWorld);
+    return cb.hasHit();
   }
-  state.counters["hit%"] = 100.0 * double(hits) / double(i);
-  world.removeCollisionObject(&ground);
+  btTriangleIndexVertexArray triangles;
+  btBvhTriangleMeshShape shape;
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher;
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world;
+  btCollisionObject ground;
+};
+
+#if SHEARBALL_HAS_EMBREE
+/// Embree's single-ray query on the same triangles: a reference for what a ray costs.
+struct EmbreeGround {
+  EmbreeGround() : device(rtcNewDevice(nullptr)), scene(rtcNewScene(device)) {
+    const Mesh& mesh = GroundMesh();
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* v = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                          3 * sizeof(float), mesh.positions.size()));
+    for (size_t i = 0; i < mesh.positions.size(); ++i)
+      for (int k = 0; k < 3; ++k) v[3 * i + size_t(k)] = mesh.positions[i][k];
+    auto* idx = static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                               3 * sizeof(unsigned), mesh.TriangleCount()));
+    std::copy(mesh.indices.begin(), mesh.indices.end(), idx);
+    rtcCommitGeometry(geometry);
+    rtcAttachGeometry(scene, geometry);
+    rtcReleaseGeometry(geometry);
+    rtcCommitScene(scene);
+  }
+  ~EmbreeGround() {
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+  }
+  bool Cast(const Ray& r) {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit rh{};
+    rh.ray.org_x = r.origin.x;
+    rh.ray.org_y = r.origin.y;
+    rh.ray.org_z = r.origin.z;
+    rh.ray.dir_x = r.direction.x;
+    rh.ray.dir_y = r.direction.y;
+    rh.ray.dir_z = r.direction.z;
+    rh.ray.tnear = 0.0f;
+    rh.ray.tfar = 5.0f;
+    rh.ray.mask = ~0u;
+    rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rtcIntersect1(scene, &context, &rh);
+    benchmark::DoNotOptimize(rh.hit.Ng_x);
+    return rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+  }
+  RTCDevice device;
+  RTCScene scene;
+};
+#endif
+
+/// Players' ground rays in the order they cast them: eight players crawl over the ground
+/// at 4 units per second, one ray a frame from one unit above the surface, 5 units long,
+/// each a fraction of a triangle from the one before.
+const std::vector<Ray>& PlayerRays() {
+  static const std::vector<Ray> rays = [] {
+    std::mt19937 rng(9);
+    constexpr int kPlayers = 8, kFrames = 512;
+    std::vector<Vector3> at(kPlayers), heading(kPlayers);
+    for (int p = 0; p < kPlayers; ++p) {
+      at[size_t(p)] = RandomDirection(rng);
+      heading[size_t(p)] = glm::normalize(glm::cross(at[size_t(p)], RandomDirection(rng)));
+    }
+    std::vector<Ray> out;
+    const float step = (4.0f / 60.0f) / kRadius;
+    for (int f = 0; f < kFrames; ++f) {
+      for (int p = 0; p < kPlayers; ++p) {
+        Vector3& n = at[size_t(p)];
+        Vector3& h = heading[size_t(p)];
+        // Wander: turn a little each frame, then step along the surface.
+        h = glm::normalize(h + 0.05f * glm::cross(n, h) * std::sin(0.02f * float(f + 37 * p)));
+        n = glm::normalize(n + h * step);
+        h = glm::normalize(h - n * glm::dot(h, n));
+        out.push_back({n * (kRadius + 1.0f), -n});
+      }
+    }
+    return out;
+  }();
+  return rays;
 }
-BENCHMARK(BM_RayRawBullet);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+/// Nanoseconds per ray of `cast` over all the ground rays, and the hit count.
+template <class F>
+double NsPerRay(const std::vector<Ray>& rays, F&& cast, size_t& hits) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (const Ray& r : rays) hits += cast(r);
+  const auto t1 = std::chrono::steady_clock::now();
+  return std::chrono::duration<double, std::nano>(t1 - t0).count() / double(rays.size());
+}
+
+// Ground rays (5 units, ground layer, 200,000 hair units in the world) through our world
+// (triangle grid, and with the grid off the tree), through raw Bullet and through Embree,
+// interleaved round by round; each figure is a median over the rounds. range(0): 1 = the
+// players' rays in the order they are cast (coherent), 0 = the same number of scattered
+// rays from two units above random points.
+void BM_GroundRays(benchmark::State& state) {
+  const std::vector<Ray>& rays = state.range(0) != 0 ? PlayerRays() : GroundRays();
+  auto gridWorld = HairWorld(200000, kCapsuleHair, 0.5f, true);
+  auto treeWorld = std::make_unique<World>(WorldSettings{0.5f, false});
+  {
+    BodyDesc ground;
+    ground.shape = GroundShape();
+    ground.layer = kGroundLayer;
+    treeWorld->Add(ground);
+  }
+  RawBullet bullet;
+#if SHEARBALL_HAS_EMBREE
+  EmbreeGround embree;
+#endif
+  const LayerMask mask = LayerBit(kGroundLayer);
+  std::vector<double> grid, tree, raw, reference;
+  size_t gridHits = 0, refHits = 0;
+  for (auto _ : state) {
+    const double g = NsPerRay(
+        rays, [&](const Ray& r) { return gridWorld->Raycast(r.origin, r.direction, 5.0f, mask).has_value(); }, gridHits);
+    grid.push_back(g);
+    size_t unused = 0;
+    tree.push_back(NsPerRay(
+        rays, [&](const Ray& r) { return treeWorld->Raycast(r.origin, r.direction, 5.0f, mask).has_value(); }, unused));
+    raw.push_back(NsPerRay(rays, [&](const Ray& r) { return bullet.Cast(r); }, unused));
+#if SHEARBALL_HAS_EMBREE
+    reference.push_back(NsPerRay(rays, [&](const Ray& r) { return embree.Cast(r); }, refHits));
+#endif
+    state.SetIterationTime(g * double(rays.size()) * 1e-9);
+  }
+  state.counters["grid_ns"] = Median(grid);
+  state.counters["tree_ns"] = Median(tree);
+  state.counters["raw_bullet_ns"] = Median(raw);
+  state.counters["hit%"] = 100.0 * double(gridHits) / double(grid.size() * rays.size());
+#if SHEARBALL_HAS_EMBREE
+  state.counters["embree_ns"] = Median(reference);
+  state.counters["grid/embree"] = Median(grid) / Median(reference);
+  state.counters["embree_hit%"] = 100.0 * double(refHits) / double(reference.size() * rays.size());
+#else
+  state.SetLabel("Embree not installed: no reference");
+#endif
+}
+BENCHMARK(BM_GroundRays)->ArgName("coherent")->Arg(1)->Arg(0)->UseManualTime()->Iterations(25)->Unit(benchmark::kMicrosecond);
 
 void BM_RayWorld(benchmark::State& state) {
   const int hair = int(state.range(0));

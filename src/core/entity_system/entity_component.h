@@ -17,6 +17,14 @@ enum class UpdatePriorityEnum : int32_t {
   Custom = -1,
 };
 
+/// Names files may use for the values (`"_priority": "Custom"`).
+inline std::span<const platform::EnumName> EnumNamesOf(UpdatePriorityEnum) {
+  using E = UpdatePriorityEnum;
+  static constexpr platform::EnumName kNames[] = {{"High", E::High}, {"Medium", E::Medium}, {"Low", E::Low},
+                                                  {"Custom", E::Custom}};
+  return kNames;
+}
+
 class EntityComponent : public platform::Component {
  public:
   /// The effective priority: `_customPriority` for `Custom`, else the value of `_priority`.

@@ -18,6 +18,14 @@ namespace platform {
 
 enum class SurfaceShape : int32_t { Sphere = 0, Ellipsoid = 1, Blob = 2, RoundedBox = 3, Capsule = 4, Torus = 5 };
 
+/// Names files may use for the values.
+inline std::span<const EnumName> EnumNamesOf(SurfaceShape) {
+  using E = SurfaceShape;
+  static constexpr EnumName kNames[] = {{"Sphere", E::Sphere},   {"Ellipsoid", E::Ellipsoid}, {"Blob", E::Blob},
+                                        {"RoundedBox", E::RoundedBox}, {"Capsule", E::Capsule}, {"Torus", E::Torus}};
+  return kNames;
+}
+
 class ProceduralMesh : public Component {
  public:
   static constexpr bool kRunsInAuthoring = true;

@@ -38,7 +38,7 @@ MeshRenderer::~MeshRenderer() {
 }
 
 void MeshRenderer::SetMaterials(std::vector<Material> materials) {
-  materials_ = std::move(materials);
+  materials_ = std::make_shared<const std::vector<Material>>(std::move(materials));
   if (renderSlot_.registry) renderSlot_.registry->MaterialsChanged(*this);
 }
 
@@ -55,14 +55,23 @@ void MeshRenderer::OnTransformChanged() {
   if (renderSlot_.registry && !renderSlot_.queued) renderSlot_.registry->MarkChanged(*this);
 }
 
+const std::shared_ptr<const std::vector<Material>>& MeshRenderer::DefaultMaterials() {
+  static const std::shared_ptr<const std::vector<Material>> materials =
+      std::make_shared<const std::vector<Material>>(std::vector<Material>{Material{}});
+  return materials;
+}
+
 const Material& MeshRenderer::MainMaterial() const {
   static const Material fallback;
-  return materials_.empty() ? fallback : materials_.front();
+  return materials_->empty() ? fallback : materials_->front();
 }
 
 void MeshRenderer::VisitFields(FieldVisitor& v) {
   v.Field("mesh", mesh);
-  VisitList(v, "materials", materials_);
+  // Visited through a copy: a visitor that changes the list gives this renderer its own.
+  std::vector<Material> list = *materials_;
+  VisitList(v, "materials", list);
+  if (list != *materials_) materials_ = std::make_shared<const std::vector<Material>>(std::move(list));
   v.Field("castShadows", castShadows);
 }
 

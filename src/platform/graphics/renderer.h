@@ -67,7 +67,7 @@ class MeshRenderer : public Component, public TransformListener {
   std::string MeshName() const;
 
   /// Copies of this renderer's materials.
-  std::vector<Material> Materials() const { return materials_; }
+  std::vector<Material> Materials() const { return *materials_; }
   /// Gives the renderer its materials.
   void SetMaterials(std::vector<Material> materials);
   const Material& MainMaterial() const;
@@ -81,7 +81,10 @@ class MeshRenderer : public Component, public TransformListener {
 
  private:
   friend class RenderRegistry;
-  std::vector<Material> materials_{Material{}};
+  // Copies of one template share its materials until one of them is given its own (a
+  // level holds 200,000 strands of one look): the value semantics stay, the bytes do not.
+  std::shared_ptr<const std::vector<Material>> materials_ = DefaultMaterials();
+  static const std::shared_ptr<const std::vector<Material>>& DefaultMaterials();
   RenderSlot renderSlot_;
 };
 

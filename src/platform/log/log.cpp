@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 
 namespace platform::log {
@@ -21,6 +22,8 @@ spdlog::level::level_enum ToSpd(Level level) {
 }
 
 struct LogState {
+  // Headless runs may play levels on several threads: one line at a time.
+  std::recursive_mutex mutex;
   std::vector<Sink*> sinks;
   std::shared_ptr<spdlog::logger> console;
   std::shared_ptr<spdlog::logger> file;
@@ -52,6 +55,7 @@ std::string_view LevelName(Level level) {
 
 void Write(Level level, std::string_view text) {
   LogState& s = State();
+  std::lock_guard lock(s.mutex);
   if (s.consoleEnabled) s.console->log(ToSpd(level), "{}", text);
   if (s.file) {
     s.file->log(ToSpd(level), "{}", text);
@@ -63,9 +67,13 @@ void Write(Level level, std::string_view text) {
   for (Sink* sink : sinks) sink->Write(level, text);
 }
 
-void Attach(Sink& sink) { State().sinks.push_back(&sink); }
+void Attach(Sink& sink) {
+  std::lock_guard lock(State().mutex);
+  State().sinks.push_back(&sink);
+}
 
 void Detach(Sink& sink) {
+  std::lock_guard lock(State().mutex);
   auto& sinks = State().sinks;
   sinks.erase(std::remove(sinks.begin(), sinks.end(), &sink), sinks.end());
 }
@@ -75,6 +83,7 @@ void SetConsoleEnabled(bool enabled) { State().consoleEnabled = enabled; }
 
 void OpenFile(const std::filesystem::path& path) {
   LogState& s = State();
+  std::lock_guard lock(s.mutex);
   try {
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_st>(path.string(), /*truncate=*/true);
     s.file = std::make_shared<spdlog::logger>("shearball-file", sink);
@@ -85,7 +94,10 @@ void OpenFile(const std::filesystem::path& path) {
   }
 }
 
-void CloseFile() { State().file.reset(); }
+void CloseFile() {
+  std::lock_guard lock(State().mutex);
+  State().file.reset();
+}
 
 LogCapture::LogCapture() { Attach(*this); }
 LogCapture::~LogCapture() { Detach(*this); }

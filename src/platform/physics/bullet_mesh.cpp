@@ -114,7 +114,137 @@ MeshShape::MeshShape(Private, std::string name, std::vector<Vector3> positions,
       reinterpret_cast<int*>(indices_.data()), static_cast<int>(3 * sizeof(uint32_t)),
       static_cast<int>(positions_.size()), const_cast<btScalar*>(&positions_.data()->x),
       static_cast<int>(sizeof(Vector3)));
-  backend_->bvh = std::make_unique<btBvhTriangleMeshShape>(backend_->triangles.get(), true, true);
+  // The tree is built on the first ray that needs it: with a ray grid, only long rays do.
+  backend_->bvh = std::make_unique<btBvhTriangleMeshShape>(backend_->triangles.get(), true, false);
+  BuildRayGrid();
+  if (!rayGrid_) EnsureTree();
+}
+
+void MeshShape::EnsureTree() const {
+  if (!backend_->bvh->getOptimizedBvh()) backend_->bvh->buildOptimizedBvh();
+}
+
+void MeshShape::BuildRayGrid() {
+  const size_t count = TriangleCount();
+  std::vector<SpatialGrid::Item> items(count);
+  double extent = 0.0;
+  for (size_t t = 0; t < count; ++t) {
+    const Vector3& a = positions_[indices_[3 * t]];
+    const Vector3& b = positions_[indices_[3 * t + 1]];
+    const Vector3& c = positions_[indices_[3 * t + 2]];
+    const Aabb box{glm::min(a, glm::min(b, c)), glm::max(a, glm::max(b, c))};
+    items[t] = {static_cast<uint32_t>(t), box};
+    const Vector3 size = box.max - box.min;
+    extent += std::max(size.x, std::max(size.y, size.z));
+  }
+  // A cell about as wide as a triangle: each triangle covers a few cells and a cell holds
+  // a few triangles. Meshes whose triangles are mostly far larger than that use the tree.
+  const float size = std::max(static_cast<float>(extent / static_cast<double>(count)),
+                              1e-4f * std::max(1.0f, glm::length(max_ - min_)));
+  if (count >= (1u << SpatialGrid::kItemBits) || !(size > 0.0f) || !std::isfinite(size)) return;
+  // The triangle test accepts points a hair outside a triangle's edges: widen the boxes so
+  // that the grid never misses a triangle the test would take.
+  const Vector3 pad(1e-3f * size);
+  for (SpatialGrid::Item& item : items) {
+    item.bounds.min -= pad;
+    item.bounds.max += pad;
+  }
+  auto grid = std::make_unique<SpatialGrid>(size);
+  std::vector<uint32_t> refused;
+  grid->Rebuild(items, refused);
+  if (refused.size() * 16 > count) return;  // too uneven: every ray would test the big ones
+  largeTriangles_ = std::move(refused);
+  rayGrid_ = std::move(grid);
+  if (largeTriangles_.empty()) BuildClearCells(items, size);
+}
+
+namespace {
+int32_t FloorCell(float v, float inverseCell) { return static_cast<int32_t>(std::floor(v * inverseCell)); }
+// Bigger boxes go without the clearance field (their rays just walk).
+constexpr int64_t kMaxClearCells = int64_t(1) << 24;
+}  // namespace
+
+void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, float cellSize) {
+  const float inv = 1.0f / cellSize;
+  int64_t cells = 1;
+  for (int i = 0; i < 3; ++i) {
+    // One empty cell of margin on every side.
+    clearOrigin_[i] = FloorCell(min_[i], inv) - 1;
+    clearSize_[i] = FloorCell(max_[i], inv) + 2 - clearOrigin_[i];
+    cells *= clearSize_[i];
+  }
+  if (cells > kMaxClearCells) return;
+  const int32_t nx = clearSize_[0], ny = clearSize_[1], nz = clearSize_[2];
+  std::vector<uint8_t> d(static_cast<size_t>(cells), 255);
+  auto at = [&](int32_t x, int32_t y, int32_t z) -> uint8_t& {
+    return d[(static_cast<size_t>(z) * ny + y) * nx + x];
+  };
+  // Occupied cells, each triangle's box widened a little so that rounding can only
+  // mark more cells, never fewer.
+  const float pad = 1e-3f * cellSize;
+  for (const SpatialGrid::Item& item : items) {
+    int32_t lo[3], hi[3];
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::max(0, FloorCell(item.bounds.min[i] - pad, inv) - clearOrigin_[i]);
+      hi[i] = std::min(clearSize_[i] - 1, FloorCell(item.bounds.max[i] + pad, inv) - clearOrigin_[i]);
+    }
+    for (int32_t z = lo[2]; z <= hi[2]; ++z)
+      for (int32_t y = lo[1]; y <= hi[1]; ++y)
+        for (int32_t x = lo[0]; x <= hi[0]; ++x) at(x, y, z) = 0;
+  }
+  // Chessboard distance transform: a forward and a backward sweep, each over the half of
+  // the 26 neighbours already swept. The outermost layer stays at 1 (it borders the
+  // unknown outside), so the sweeps need no bounds checks.
+  const ptrdiff_t sx = 1, sy = nx, sz = static_cast<ptrdiff_t>(nx) * ny;
+  ptrdiff_t before[13];
+  int n = 0;
+  for (int dz = -1; dz <= 0; ++dz)
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (dz < 0 || dy < 0 || (dy == 0 && dx < 0)) before[n++] = dz * sz + dy * sy + dx * sx;
+  for (int32_t z = 0; z < nz; ++z)
+    for (int32_t y = 0; y < ny; ++y)
+      for (int32_t x = 0; x < nx; ++x)
+        if (x == 0 || y == 0 || z == 0 || x == nx - 1 || y == ny - 1 || z == nz - 1) at(x, y, z) = std::min<uint8_t>(at(x, y, z), 1);
+  auto sweep = [&](int dir) {
+    for (int32_t zi = 1; zi < nz - 1; ++zi) {
+      const int32_t z = dir > 0 ? zi : nz - 1 - zi;
+      for (int32_t yi = 1; yi < ny - 1; ++yi) {
+        const int32_t y = dir > 0 ? yi : ny - 1 - yi;
+        uint8_t* row = &at(0, y, z);
+        for (int32_t xi = 1; xi < nx - 1; ++xi) {
+          const int32_t x = dir > 0 ? xi : nx - 1 - xi;
+          uint8_t* c = row + x;
+          unsigned best = *c;
+          for (int k = 0; k < 13; ++k) best = std::min<unsigned>(best, c[dir * before[k]] + 1u);
+          *c = static_cast<uint8_t>(best);
+        }
+      }
+    }
+  };
+  sweep(1);
+  sweep(-1);
+  clearCells_ = std::move(d);
+}
+
+float MeshShape::ClearDistance(const Vector3& origin, const Vector3& direction, float maxDistance) const {
+  if (clearCells_.empty() || !rayGrid_) return 0.0f;
+  const float cell = rayGrid_->CellSize();
+  const float inv = 1.0f / cell;
+  // A point whose cell lies k cells (chessboard) from every occupied cell is at least
+  // k - 1 cells (Euclidean, which is no shorter) from every triangle.
+  float t = 0.0f;
+  for (int jump = 0; jump < 16 && t < maxDistance; ++jump) {
+    const Vector3 p = origin + direction * t;
+    const int32_t x = FloorCell(p.x, inv) - clearOrigin_[0];
+    const int32_t y = FloorCell(p.y, inv) - clearOrigin_[1];
+    const int32_t z = FloorCell(p.z, inv) - clearOrigin_[2];
+    if (x < 0 || y < 0 || z < 0 || x >= clearSize_[0] || y >= clearSize_[1] || z >= clearSize_[2]) break;
+    const uint8_t k = clearCells_[(static_cast<size_t>(z) * clearSize_[1] + y) * clearSize_[0] + x];
+    if (k < 2) break;
+    t += static_cast<float>(k - 1) * cell;
+  }
+  return t;
 }
 
 MeshShape::~MeshShape() = default;
@@ -122,7 +252,9 @@ MeshShape::~MeshShape() = default;
 size_t MeshShape::MemoryBytes() const {
   size_t bytes = sizeof(MeshShape) + positions_.capacity() * sizeof(Vector3) +
                  normals_.capacity() * sizeof(Vector3) + indices_.capacity() * sizeof(uint32_t) +
-                 sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape);
+                 sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape) +
+                 largeTriangles_.capacity() * sizeof(uint32_t) +
+                 (rayGrid_ ? rayGrid_->MemoryBytes() : 0) + clearCells_.capacity();
   if (btOptimizedBvh* tree = backend_->bvh->getOptimizedBvh()) {
     bytes += sizeof(btOptimizedBvh) +
              static_cast<size_t>(tree->getQuantizedNodeArray().capacity()) * sizeof(btQuantizedBvhNode) +
@@ -201,6 +333,27 @@ struct MeshWorld::Impl {
   }
 
   struct ClosestTriangleCallback;
+  struct GridTriangleCallback;
+
+  /// Our own back-face test in the mesh's frame. Bullet's back-face flag is set as well,
+  /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
+  /// unscaled face normal turned to world space.
+  static bool IsBackFace(const Entry& e, const Vector3& direction, int tri) {
+    const auto& pos = e.shape->Positions();
+    const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
+    const Vector3 n = Cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
+    const Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
+    return glm::dot(n, localDir) >= 0.0f;
+  }
+  struct GridHit {
+    float fraction;  ///< of the segment, as the tree reports it
+    uint32_t slot;
+    int32_t triangle;
+  };
+  /// The grid walk of every mesh along the segment `origin` to `origin + direction *
+  /// length`; false when one of them needs the tree for this ray.
+  bool GridRaycast(const Vector3& origin, const Vector3& direction, float length, uint32_t layerMask,
+                   bool ignoreTriggers, std::optional<GridHit>& best) const;
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
@@ -310,20 +463,72 @@ struct MeshWorld::Impl::ClosestTriangleCallback final : btCollisionWorld::RayRes
     return r.m_hitFraction;
   }
 
-  /// Our own back-face test in the mesh's frame. Bullet's back-face flag is set as well,
-  /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
-  /// unscaled face normal turned to world space.
-  bool IsBackFace(const Entry& e, int tri) const {
-    const auto& pos = e.shape->Positions();
-    const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
-    const Vector3 n = Cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
-    const Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
-    return glm::dot(n, localDir) >= 0.0f;
-  }
+  bool IsBackFace(const Entry& e, int tri) const { return Impl::IsBackFace(e, direction, tri); }
 
   const Impl& impl;
   Vector3 direction;
   bool ignoreTriggers;
+  int triangle = -1;
+};
+
+/// The tree's own triangle test and hit rule, fed with the triangles of the grid cells a
+/// ray crosses: the same segment in the same frame gives the same hits, to the bit. Two
+/// triangles at exactly the same distance (a ray through an edge of a flat face) are a
+/// tie that the tree settles by its own visiting order: such a ray is left to the tree.
+struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
+  /// `best`: the closest fraction found on other meshes (`haveBest`), else 1.
+  GridTriangleCallback(const btVector3& from, const btVector3& to, const Entry& e, const Vector3& direction,
+                       btScalar best, bool haveBest)
+      : btTriangleRaycastCallback(from, to, kF_FilterBackfaces),
+        entry(e),
+        direction(direction),
+        best(best),
+        haveBest(haveBest) {}
+  btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
+    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    // (A triangle filed in several cells is met again: that is no tie.)
+    if (haveBest && fraction == best) {
+      tie = true;
+      return m_hitFraction;
+    }
+    triangle = tri;
+    best = fraction;
+    haveBest = true;
+    return fraction;
+  }
+  /// `o`, `d`: the segment's start and unit direction in the mesh's frame, `span` its
+  /// length. A quick, loose test first: only a triangle the ray passes through or close
+  /// by (well within what the tree's test accepts) goes to the tree's test.
+  void Test(uint32_t tri, const Vector3& o, const Vector3& d, float span) {
+    const auto& pos = entry.shape->Positions();
+    const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
+    const Vector3& a = pos[idx[0]];
+    const Vector3 ab = pos[idx[1]] - a, ac = pos[idx[2]] - a;
+    const Vector3 p = glm::cross(d, ac);
+    const float det = glm::dot(ab, p);
+    // det <= 0: the face looks along the ray or is edge-on; the tree's test refuses both.
+    if (!(det > 0.0f)) return;
+    constexpr float kLoose = 1e-3f;  // in barycentric terms; the tree's edge tolerance is 1e-4
+    const Vector3 sa = o - a;
+    const float u = glm::dot(sa, p);
+    if (u < -kLoose * det || u > (1.0f + kLoose) * det) return;
+    const Vector3 q = glm::cross(sa, ab);
+    const float v = glm::dot(d, q);
+    if (v < -kLoose * det || u + v > (1.0f + kLoose) * det) return;
+    const float t = glm::dot(ac, q);
+    const float limit = haveBest ? best * span : span;
+    if (t < -kLoose * span * det || t > (limit + kLoose * span) * det) return;
+    // Equal distances reach reportHit as well, so that a tie is seen.
+    m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
+    btVector3 v3[3] = {ToBt(a), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
+    processTriangle(v3, 0, static_cast<int>(tri));
+  }
+
+  const Entry& entry;
+  Vector3 direction;
+  btScalar best;
+  bool haveBest;
+  bool tie = false;
   int triangle = -1;
 };
 
@@ -351,6 +556,80 @@ bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb
 
 }  // namespace
 
+namespace {
+
+// Rays longer than this many cells of a mesh's grid descend the tree instead: the walk's
+// cost grows with the cells crossed, the tree's hardly with the length.
+constexpr float kMaxGridCells = 48.0f;
+// Cells walked between two looks at the clearance field.
+constexpr float kWalkCells = 4.0f;
+
+}  // namespace
+
+bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& direction, float length,
+                                  uint32_t layerMask, bool ignoreTriggers, std::optional<GridHit>& best) const {
+  const btVector3 fromWorld = ToBt(origin);
+  const btVector3 toWorld = ToBt(origin + direction * length);
+  btScalar bestFraction = 1.0f;
+  for (size_t slot = 0; slot < entries.size(); ++slot) {
+    const Entry& e = entries[slot];
+    if (!e.object || !(layerMask & (1u << e.layer)) || (ignoreTriggers && e.trigger)) continue;
+    const SpatialGrid* grid = e.shape->RayGrid();
+    if (!grid) return false;
+    // Into the mesh's frame the way the tree's ray test goes (and, for a scaled mesh,
+    // divided by the scale), so that the triangle test sees the very same segment.
+    const btTransform toLocal = e.object->getWorldTransform().inverse();
+    btVector3 from = toLocal * fromWorld;
+    btVector3 to = toLocal * toWorld;
+    if (e.scaled) {
+      from = from / ToBt(e.pose.scale);
+      to = to / ToBt(e.pose.scale);
+    }
+    const Vector3 o = FromBt(from);
+    const Vector3 segment = FromBt(to) - o;
+    // A ray along an axis (the snaps cast along up, forward and right) meets the tree's
+    // box tests edge-on, where they cull triangles that the triangle test alone would take:
+    // such rays go to the tree, so that their hits stay the tree's to the bit.
+    if (segment.x == 0.0f || segment.y == 0.0f || segment.z == 0.0f) return false;
+    const float span = glm::length(segment);
+    if (!(span > 0.0f) || !std::isfinite(span)) return false;
+    if (!(span <= kMaxGridCells * grid->CellSize())) return false;
+    const Vector3 d = segment / span;
+    GridTriangleCallback cb(from, to, e, direction, bestFraction, best.has_value());
+    for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
+    // Walking stops after the cell of the best hit; a little beyond it, so that rounding
+    // never ends the walk before a cell the tree would have looked into.
+    const float slack = 1e-3f * grid->CellSize();
+    auto bestDistance = [&] {
+      return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity();
+    };
+    // Jump over clear space, walk a few cells, jump again: a ray that passes through the
+    // surface from behind (a snap's first try) or leaves it crosses empty space quickly.
+    // A hit within the cells walked so far is final; one beyond them only bounds the rest.
+    const float step = kWalkCells * grid->CellSize();
+    for (float at = 0.0f; at < span;) {
+      at += e.shape->ClearDistance(o + d * at, d, span - at);
+      if (at >= span || bestDistance() <= at) break;
+      const float until = std::min(span, at + step);
+      grid->WalkRay(
+          o, d, until,
+          [&](const uint32_t* begin, const uint32_t* end) {
+            for (const uint32_t* it = begin; it != end; ++it) cb.Test(SpatialGrid::ItemOf(*it), o, d, span);
+            return bestDistance();
+          },
+          at);
+      if (bestDistance() <= until) break;
+      at = until;
+    }
+    if (cb.tie) return false;
+    if (cb.triangle >= 0) {
+      bestFraction = cb.best;
+      best = GridHit{cb.best, static_cast<uint32_t>(slot), cb.triangle};
+    }
+  }
+  return true;
+}
+
 std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Vector3& direction,
                                                  float maxDistance, uint32_t layerMask,
                                                  bool ignoreTriggers) const {
@@ -365,18 +644,31 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   if (!ClipToBox(origin, direction, maxDistance, box, t0, t1)) return std::nullopt;
 
   const float length = t1;
-  const btVector3 from = ToBt(origin);
-  const btVector3 to = ToBt(origin + direction * length);
-  Impl::ClosestTriangleCallback cb(*impl_, direction, ignoreTriggers);
-  cb.m_collisionFilterGroup = -1;
-  cb.m_collisionFilterMask = static_cast<int>(layerMask);
-  cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
-  impl_->world.rayTest(from, to, cb);
-  if (!cb.m_collisionObject || cb.triangle < 0) return std::nullopt;
-
-  const auto slot = static_cast<uint32_t>(cb.m_collisionObject->getUserIndex());
+  uint32_t slot = 0;
+  int32_t triangle = -1;
+  float distance = 0.0f;
+  std::optional<Impl::GridHit> gridHit;
+  if (gridRays_ && impl_->GridRaycast(origin, direction, length, layerMask, ignoreTriggers, gridHit)) {
+    if (!gridHit) return std::nullopt;
+    slot = gridHit->slot;
+    triangle = gridHit->triangle;
+    distance = gridHit->fraction * length;
+  } else {
+    for (const Impl::Entry& entry : impl_->entries)
+      if (entry.object) entry.shape->EnsureTree();
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + direction * length);
+    Impl::ClosestTriangleCallback cb(*impl_, direction, ignoreTriggers);
+    cb.m_collisionFilterGroup = -1;
+    cb.m_collisionFilterMask = static_cast<int>(layerMask);
+    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.m_collisionObject || cb.triangle < 0) return std::nullopt;
+    slot = static_cast<uint32_t>(cb.m_collisionObject->getUserIndex());
+    triangle = cb.triangle;
+    distance = cb.m_closestHitFraction * length;
+  }
   const Impl::Entry& e = impl_->entries[slot];
-  const float distance = cb.m_closestHitFraction * length;
 
   // Smooth normal: interpolate the vertex normals at the hit's barycentric coordinates,
   // in the mesh's own frame, then carry it out with the inverse-transpose of the scale.
@@ -385,7 +677,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   const Vector3 local = (glm::conjugate(rot) * (origin + direction * distance - e.pose.position)) / scale;
   const auto& pos = e.shape->Positions();
   const auto& nor = e.shape->Normals();
-  const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(cb.triangle) * 3];
+  const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(triangle) * 3];
   const Vector3 a = pos[idx[0]], b = pos[idx[1]], c = pos[idx[2]];
   const Vector3 ab = b - a, ac = c - a, ap = local - a;
   const float d00 = glm::dot(ab, ab), d01 = glm::dot(ab, ac), d11 = glm::dot(ac, ac);
@@ -403,7 +695,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     n = Normalized(rot * ((nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w) / scale));
   }
   if (IsZero(n)) n = Normalized(rot * (Cross(ab, ac) / scale));
-  return Hit{distance, n, slot, cb.triangle};
+  return Hit{distance, n, slot, triangle};
 }
 
 }  // namespace platform::physics

@@ -50,7 +50,7 @@ class Collider : public Component, public TransformListener {
   physics::BodyId body_;
   bool movingBody_ = false;
   bool dirty_ = false;
-  uint64_t lastMovedStep_ = 0;
+  uint32_t lastMovedStep_ = 0;  // physics step count, low bits (only compared for equality)
   int movedSteps_ = 0;
 };
 

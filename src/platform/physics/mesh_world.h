@@ -39,6 +39,10 @@ class MeshWorld {
   std::optional<Hit> Raycast(const Vector3& origin, const Vector3& direction, float maxDistance,
                              uint32_t layerMask, bool ignoreTriggers) const;
 
+  /// Whether short rays may use the meshes' ray grids (see `MeshShape::RayGrid`); off,
+  /// every ray descends the back end's tree. Both give the same hits.
+  void SetGridRays(bool enabled) { gridRays_ = enabled; }
+
   /// Layers that hold at least one mesh (only solid meshes when `solidOnly`).
   uint32_t Layers(bool solidOnly) const;
   size_t Count() const { return count_; }
@@ -49,6 +53,7 @@ class MeshWorld {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   size_t count_ = 0;
+  bool gridRays_ = true;
 };
 
 }  // namespace platform::physics

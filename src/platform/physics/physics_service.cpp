@@ -113,7 +113,7 @@ void PhysicsService::Register(Collider& c) {
   if (!scene) return;
   physics::BodyDesc desc;
   desc.shape = c.MakeShape();
-  if (auto* mc = dynamic_cast<MeshCollider*>(&c)) {
+  if (auto* mc = ComponentAs<MeshCollider>(&c)) {
     std::shared_ptr<const Mesh> mesh;
     std::string name = mc->mesh;
     if (!name.empty()) {
@@ -158,7 +158,7 @@ void PhysicsService::MarkMoved(Collider& c) {
 
 void PhysicsService::SyncMoved() {
   if (moved_.empty()) return;
-  const uint64_t step = runtime_->Time().physicsStepCount;
+  const auto step = static_cast<uint32_t>(runtime_->Time().physicsStepCount);
   for (const Ref<Collider>& ref : moved_) {
     Collider* c = ref.Get();
     if (!c || !c->dirty_ || c->body_.IsNull()) continue;
@@ -218,7 +218,7 @@ void PhysicsService::SceneUnloading(Runtime&, Scene& scene) {
   // The scene's colliders are about to go: drop their bodies with the world.
   scene.ForEachObject([&](SceneObject& o) {
     for (size_t i = 0; i < o.ComponentCount(); ++i)
-      if (auto* c = dynamic_cast<Collider*>(&o.ComponentAt(i))) {
+      if (auto* c = ComponentAs<Collider>(&o.ComponentAt(i))) {
         if (!c->body_.IsNull()) o.RemoveTransformListener(*c);
         c->body_ = {};
       }

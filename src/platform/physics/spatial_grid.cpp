@@ -72,6 +72,9 @@ void SpatialGrid::ForEachCell(const Range& r, F&& f) {
 
 namespace {
 uint32_t Entry(uint32_t item, uint32_t lowest) { return item | (lowest << SpatialGrid::kItemBits); }
+// Runs are kept sorted by item, so an item is found by bisection: in dense hair a cell
+// holds a hundred entries, and a cut unit leaves its cells during play.
+bool ItemLess(uint32_t entry, uint32_t item) { return (entry & SpatialGrid::kItemMask) < item; }
 }  // namespace
 
 void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
@@ -146,7 +149,11 @@ bool SpatialGrid::Insert(uint32_t item, const Aabb& bounds) {
   ForEachCell(r, [&](uint64_t key, uint32_t lowest) {
     Cell& c = FindOrAdd(key);
     if (c.count == c.capacity) Relocate(c);
-    entries_[c.begin + c.count++] = Entry(item, lowest);
+    uint32_t* run = entries_.data() + c.begin;
+    uint32_t* at = std::lower_bound(run, run + c.count, item, ItemLess);
+    std::copy_backward(at, run + c.count, run + c.count + 1);
+    *at = Entry(item, lowest);
+    ++c.count;
     ++entryCount_;
   });
   ExtendBounds(bounds);
@@ -159,12 +166,12 @@ bool SpatialGrid::Remove(uint32_t item, const Aabb& bounds) {
     Cell* c = const_cast<Cell*>(Find(key));
     uint32_t* run = c ? entries_.data() + c->begin : nullptr;
     uint32_t* end = c ? run + c->count : nullptr;
-    uint32_t* it = std::find(run, end, Entry(item, lowest));
-    if (it == end) {
+    uint32_t* it = std::lower_bound(run, end, item, ItemLess);
+    if (it == end || *it != Entry(item, lowest)) {
       ok = false;
       return;
     }
-    *it = end[-1];
+    std::copy(it + 1, end, it);
     --c->count;
     --entryCount_;
   });
@@ -219,6 +226,13 @@ void SpatialGrid::Rebuild(std::span<const Item> items, std::vector<uint32_t>& re
     ExtendBounds(items[k].bounds);
   }
   entryCount_ = total;
+  // Items may come in any order: sort each run.
+  for (Cell& c : table_) {
+    if (c.key == kEmpty || c.count < 2) continue;
+    uint32_t* run = entries_.data() + c.begin;
+    if (!std::is_sorted(run, run + c.count, [](uint32_t a, uint32_t b) { return (a & kItemMask) < (b & kItemMask); }))
+      std::sort(run, run + c.count, [](uint32_t a, uint32_t b) { return (a & kItemMask) < (b & kItemMask); });
+  }
 }
 
 void SpatialGrid::Compact() {

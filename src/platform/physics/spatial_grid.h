@@ -8,8 +8,9 @@
 /// 32-bit entry array. An entry is the item plus three bits telling whether its cell is
 /// the item's lowest along x, y and z; with them a query drops the copies of an item it
 /// meets in several cells without looking at the item. A bulk `Rebuild` packs the runs
-/// tightly; `Insert` grows a full run by moving it to the end of the array, `Remove`
-/// swaps the entry out of its runs. Slack left behind is reclaimed by `Compact`.
+/// tightly; `Insert` grows a full run by moving it to the end of the array. Runs are kept
+/// sorted by item, so `Remove` finds an entry by bisection (and closes the gap). Slack
+/// left behind is reclaimed by `Compact`.
 ///
 /// Cell coordinates are clamped to ±2^20 cells, which keeps far-away items correct (they
 /// share the border cells) at the price of speed there.
@@ -75,9 +76,11 @@ class SpatialGrid {
   /// `best = visit(const uint32_t* begin, const uint32_t* end)` on its entries (take the
   /// item with `ItemOf`), where `best` is the closest hit distance found so far (or
   /// anything ≥ maxDistance); the walk stops once the ray has left the cell in which
-  /// `best` lies.
+  /// `best` lies. With `fromDistance` the walk starts at that distance along the ray (the
+  /// caller knows nothing lies before it).
   template <class F>
-  void WalkRay(const Vector3& origin, const Vector3& direction, float maxDistance, F&& visit) const;
+  void WalkRay(const Vector3& origin, const Vector3& direction, float maxDistance, F&& visit,
+               float fromDistance = 0.0f) const;
 
   size_t CellCount() const { return usedCells_; }
   /// Entries stored (an item counts once per cell).
@@ -164,13 +167,13 @@ class SpatialGrid {
 
 template <class F>
 void SpatialGrid::WalkRay(const Vector3& origin, const Vector3& direction, float maxDistance,
-                          F&& visit) const {
+                          F&& visit, float fromDistance) const {
   if (usedCells_ == 0 || !hasBounds_) return;
   // Clip to the content bounds (widened by a hair for rounding).
   const Vector3 margin = 1e-4f * cellSize_ + 1e-6f * glm::abs(bounds_.max - bounds_.min);
   const Vector3 lo = bounds_.min - margin;
   const Vector3 hi = bounds_.max + margin;
-  float t0 = 0.0f;
+  float t0 = fromDistance > 0.0f ? fromDistance : 0.0f;
   float t1 = maxDistance;
   for (int i = 0; i < 3; ++i) {
     if (direction[i] == 0.0f) {

@@ -285,6 +285,8 @@ using PrimitiveShape = std::variant<SphereShape, BoxShape, CapsuleShape>;
 struct MovingBody {
   Volume volume;
   Aabb bounds;
+  /// Bounds at the last step: a pair recorded then had overlapping bounds.
+  Aabb stepBounds;
   PrimitiveShape shape;
   uint64_t user = 0;
   uint32_t generation = 0;
@@ -369,6 +371,7 @@ struct World::Impl {
     // The candidates of a step: sized for a crowd of blades in dense hair from the start,
     // so a step that meets more hair than any before does not grow it mid-match.
     candidates.reserve(4096);
+    meshes.SetGridRays(s.meshRayGrid);
   }
 
   static float CheckedCellSize(float cellSize) {
@@ -607,6 +610,7 @@ BodyId World::Add(const BodyDesc& desc) {
     b.shape = shape;
     b.volume = std::visit([&](const auto& s) -> Volume { return MakeVolume(s, pose); }, shape);
     b.bounds = Bounds(b.volume);
+    b.stepBounds = b.bounds;
     b.user = desc.userValue;
     b.generation = NextGeneration(b.generation);
     b.layer = layer;
@@ -722,10 +726,14 @@ size_t World::BodyCount() const {
 }
 
 void World::Impl::ForgetPairs(uint32_t handle) {
+  if (KindOf(handle) == kMesh) return;  // meshes take part in ray casts only
   if (KindOf(handle) != kMoving) {
-    // A static only pairs with moving bodies: look those pairs up directly.
+    // A static only pairs with moving bodies, and only with those whose bounds met its
+    // own in the last step: look those pairs up directly.
+    const Aabb box = StaticBounds(handle);
     for (uint32_t slot = 0; slot < moving.size(); ++slot) {
-      if (moving[slot].alive) previousSet.Erase(PairKey(handle, MakeHandle(kMoving, slot)));
+      const MovingBody& m = moving[slot];
+      if (m.alive && m.stepBounds.Overlaps(box)) previousSet.Erase(PairKey(handle, MakeHandle(kMoving, slot)));
     }
     return;
   }
@@ -863,8 +871,9 @@ void World::Step(std::vector<ContactPair>& begun) {
   w.current.clear();
 
   for (uint32_t slot = 0; slot < w.moving.size(); ++slot) {
-    const MovingBody& m = w.moving[slot];
+    MovingBody& m = w.moving[slot];
     if (!m.alive) continue;
+    m.stepBounds = m.bounds;
     const uint32_t self = MakeHandle(kMoving, slot);
     w.candidates.clear();
     w.grid.Gather(m.bounds, w.candidates);

@@ -39,6 +39,10 @@ struct WorldSettings {
   /// Edge of a grid cell in world units. About the size of a blade: smaller cells mean
   /// fewer candidates per query but more cells per body (memory).
   float cellSize = 0.5f;
+  /// Short rays against meshes walk the meshes' own triangle grids (a player's ground ray
+  /// touches a few cells near the player); off, they descend the collision back end's
+  /// tree. The hits agree (bench/platform/physics, tests/platform/physics).
+  bool meshRayGrid = true;
 };
 
 struct WorldStats {

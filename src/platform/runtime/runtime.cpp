@@ -4,6 +4,7 @@
 #include "platform/runtime/startup.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 
@@ -32,6 +33,13 @@ void Runtime::MakeCurrent() {
   s.push_back(this);
 }
 
+namespace detail {
+size_t NextServiceKey() {
+  static std::atomic<size_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // [SECTION] Construction
 // ---------------------------------------------------------------------------
@@ -52,6 +60,7 @@ Runtime::Runtime(RuntimeOptions options)
 Runtime::~Runtime() {
   UnloadAll(/*keepPersistent=*/false);
   routines_.StopAll();
+  serviceByKey_.clear();
   services_.clear();
   auto& s = CurrentStack();
   s.erase(std::remove(s.begin(), s.end(), this), s.end());
@@ -89,7 +98,7 @@ bool Runtime::ShouldBeLive(const Component& c) {
 
 void Runtime::OnComponentAttached(Component& c) {
   c.serial_ = nextSerial_++;
-  byType_[&c.Type()].push_back(Ref<Component>(&c));
+  ListInQueries(c);
   Scene* scene = c.GetScene();
   if (!scene || scene->IsBuilding() || !Participates(c)) return;
   c.created_ = true;
@@ -403,6 +412,9 @@ Scene& Runtime::BuildScene(const SceneCatalog::Entry& entry) {
     // Roots made by earlier roots' moments are handled as they are made.
     if (i < scene.roots_.size()) CreateMoments(*scene.roots_[i]);
   }
+  // The query lists grew by doubling while the scene was built: keep what they hold.
+  for (auto& q : queries_)
+    if (q->refs.capacity() > q->refs.size() + q->refs.size() / 8 + 64) q->refs.shrink_to_fit();
   return scene;
 }
 
@@ -441,6 +453,16 @@ void Runtime::UnloadAll(bool keepPersistent) {
   }
   for (HookList& l : hooks_) {
     if (walking_[&l - hooks_] == 0) Compact(l, static_cast<FrameHook>(&l - hooks_));
+  }
+  if (!old.empty()) PruneTypeLists();
+}
+
+void Runtime::PruneTypeLists() {
+  // The lists of a replaced scene's components: drop what was released and give back
+  // the room (a level of 200,000 units leaves lists that long).
+  for (auto& q : queries_) {
+    std::erase_if(q->refs, [](const Ref<Component>& r) { return !r.IsValid(); });
+    if (q->refs.capacity() > q->refs.size() + q->refs.size() / 8 + 64) q->refs.shrink_to_fit();
   }
 }
 
@@ -591,26 +613,57 @@ void Runtime::DestroyImmediate(Component& component) {
 // [SECTION] Finding and copying
 // ---------------------------------------------------------------------------
 
-void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
-  std::vector<std::pair<uint32_t, Component*>> found;
-  for (auto& [type, refs] : byType_) {
-    // Every list holds one type: its first live entry tells whether the list is wanted,
-    // so lists of other types cost nothing however long they are.
-    Component* first = nullptr;
-    for (const Ref<Component>& r : refs)
-      if ((first = r.Get())) break;
-    if (!first || !accepts(first)) continue;
-    // Drop references to released components while walking the list anyway.
-    size_t kept = 0;
-    for (const Ref<Component>& r : refs) {
-      Component* c = r.Get();
-      if (!c) continue;
-      refs[kept++] = r;
-      const SceneObject& o = c->GetSceneObject();
-      if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(c->serial_, c);
-    }
-    refs.resize(kept);
+void Runtime::ListInQueries(Component& c) {
+  if (queries_.empty()) return;
+  const size_t type = c.typeIndex_;
+  if (queriesOfType_.size() <= type) queriesOfType_.resize(type + 1);
+  TypeQueries& tq = queriesOfType_[type];
+  if (tq.version != queriesVersion_) {
+    // A type's answer depends on the type alone: ask each query once per type.
+    tq.queries.clear();
+    for (auto& q : queries_)
+      if (q->accepts(&c)) tq.queries.push_back(q.get());
+    tq.version = queriesVersion_;
   }
+  for (Query* q : tq.queries) q->refs.emplace_back(&c);
+}
+
+void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
+  Query* query = nullptr;
+  for (auto& q : queries_)
+    if (q->accepts == accepts) query = q.get();
+  if (!query) {
+    // The first question for this type: list what the loaded scenes hold now.
+    queries_.push_back(std::make_unique<Query>(Query{accepts, {}}));
+    query = queries_.back().get();
+    ++queriesVersion_;
+    // The answer depends on the type alone: ask once per type, not once per component.
+    std::vector<int8_t> answer(kMaxComponentTypes, -1);
+    auto list = [&](Scene& scene) {
+      scene.ForEachObject([&](SceneObject& o) {
+        for (auto& c : o.components_) {
+          if (c->IsDestroyed()) continue;
+          int8_t& a = answer[c->typeIndex_];
+          if (a < 0) a = accepts(c.get()) ? 1 : 0;
+          if (a) query->refs.emplace_back(c.get());
+        }
+      });
+    };
+    for (auto& s : scenes_) list(*s);
+    if (persistent_) list(*persistent_);
+  }
+  std::vector<std::pair<uint32_t, Component*>> found;
+  // Drop references to released components while walking the list anyway.
+  std::vector<Ref<Component>>& refs = query->refs;
+  size_t kept = 0;
+  for (const Ref<Component>& r : refs) {
+    Component* c = r.Get();
+    if (!c) continue;
+    refs[kept++] = r;
+    const SceneObject& o = c->GetSceneObject();
+    if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(c->serial_, c);
+  }
+  refs.resize(kept);
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (auto& [serial, c] : found) add(c);
 }
@@ -684,6 +737,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
 
 SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) {
   std::vector<std::pair<ObjectId, ObjectId>> map;
+  map.reserve(source.components_.size() + source.children_.size() + 8);  // a hair unit: one allocation
   std::unique_ptr<SceneObject> copy = CloneTree(source, map);
   RemapVisitor remap(map);
   copy->ForEachInTree([&](SceneObject& o) {
@@ -705,7 +759,7 @@ SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) 
     o.transform_.dirty_ = true;
     for (auto& c : o.components_) {
       c->serial_ = nextSerial_++;
-      byType_[&c->Type()].push_back(Ref<Component>(c.get()));
+      ListInQueries(*c);
     }
   });
   if (!scene->IsBuilding()) CreateMoments(placed);

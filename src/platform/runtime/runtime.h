@@ -67,6 +67,16 @@ class RuntimeService {
   virtual void SceneUnloading(Runtime&, Scene&) {}
 };
 
+namespace detail {
+size_t NextServiceKey();
+/// A small number per service type, the same for every runtime of the process.
+template <class T>
+size_t ServiceKey() {
+  static const size_t key = NextServiceKey();
+  return key;
+}
+}  // namespace detail
+
 class Runtime {
  public:
   explicit Runtime(RuntimeOptions options = {});
@@ -153,19 +163,24 @@ class Runtime {
 
   /// The service of type T of this runtime, made on first use (T needs a constructor
   /// taking `Runtime&`).
+  /// Found by a per-type index: components ask for services on every cut.
   template <class T>
   T& Service() {
-    for (auto& s : services_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return *t;
-    services_.push_back(std::make_unique<T>(*this));
-    return static_cast<T&>(*services_.back());
+    const size_t key = detail::ServiceKey<T>();
+    if (key < serviceByKey_.size() && serviceByKey_[key]) return static_cast<T&>(*serviceByKey_[key]);
+    auto made = std::make_unique<T>(*this);
+    T& ref = *made;
+    // The constructor may have made other services: index after it ran.
+    if (serviceByKey_.size() <= key) serviceByKey_.resize(key + 1, nullptr);
+    serviceByKey_[key] = &ref;
+    services_.push_back(std::move(made));
+    return ref;
   }
-  /// The service of type T, or null when none was made.
+  /// The service of type T (that exact type), or null when none was made.
   template <class T>
   T* FindService() const {
-    for (auto& s : services_)
-      if (auto* t = dynamic_cast<T*>(s.get())) return t;
-    return nullptr;
+    const size_t key = detail::ServiceKey<T>();
+    return key < serviceByKey_.size() ? static_cast<T*>(serviceByKey_[key]) : nullptr;
   }
   /// Draw phase (the window front end). Headless runs leave it empty.
   void SetDrawCallback(std::function<void()> draw) { draw_ = std::move(draw); }
@@ -210,6 +225,7 @@ class Runtime {
   void ReleaseObjectTree(std::unique_ptr<SceneObject> object);
   void FreeComponentNow(SceneObject& owner, Component& component);
   void CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add);
+  void PruneTypeLists();
   std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, std::vector<std::pair<ObjectId, ObjectId>>& map);
   std::unique_ptr<SceneObject> Detach(SceneObject& object);
 
@@ -229,6 +245,7 @@ class Runtime {
   std::unique_ptr<Scene> persistent_;
   std::optional<int> pendingLoad_;
   std::vector<std::unique_ptr<RuntimeService>> services_;
+  std::vector<RuntimeService*> serviceByKey_;
   std::function<void()> draw_;
   int targetFrameRate_ = -1;
   float physicsAccumulator_ = 0.0f;
@@ -243,7 +260,22 @@ class Runtime {
   size_t scratchDepth_ = 0;
   std::vector<SceneObject*> destroyedObjects_;
   std::vector<Component*> destroyedComponents_;
-  std::unordered_map<const ComponentType*, std::vector<Ref<Component>>> byType_;
+  // FindAllActive's lists, one per type asked for, made by the first question (a walk of
+  // the loaded scenes) and kept up to date as components appear. Types nobody asks for
+  // (a level's 200,000 hair components) are listed nowhere.
+  struct Query {
+    bool (*accepts)(Component*);
+    std::vector<Ref<Component>> refs;
+  };
+  std::vector<std::unique_ptr<Query>> queries_;
+  // Per registered component type: the queries it belongs to, as of `queriesVersion`.
+  struct TypeQueries {
+    uint32_t version = 0;
+    std::vector<Query*> queries;
+  };
+  std::vector<TypeQueries> queriesOfType_;
+  uint32_t queriesVersion_ = 1;
+  void ListInQueries(Component& c);
   Runtime* previousCurrent_ = nullptr;
 };
 

@@ -85,7 +85,6 @@ std::string DottedTypeName(const std::type_info& type) {
 
 namespace {
 // Indexed without a lock: entries are written once, before their index is handed out.
-constexpr size_t kMaxComponentTypes = 4096;
 const ComponentType* gTypesByIndex[kMaxComponentTypes] = {};
 
 struct TypeRegistry {

@@ -25,6 +25,7 @@
 #include "platform/serialization/fields.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,9 @@ struct ComponentType {
   uint16_t index = 0;
 };
 
+/// Most component types one process can register.
+inline constexpr size_t kMaxComponentTypes = 4096;
+
 namespace detail {
 /// The registered type at `index`.
 const ComponentType& ComponentTypeAt(uint16_t index);
@@ -96,6 +100,9 @@ class Component : public Object {
   /// First component of type T on the same scene object (platform look-up).
   template <class T>
   T* GetComponent() const;
+  /// First T on this component's object or on one above it (see SceneObject).
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
 
   /// Starts `routine` now: it runs up to its first wait inside this call. The routine
   /// stops when this component's object is deactivated or destroyed. Throws
@@ -219,16 +226,43 @@ const ComponentType& ComponentTypeOf() {
 #define SHEARBALL_CAT_INNER(a, b) a##b
 #define SHEARBALL_CAT(a, b) SHEARBALL_CAT_INNER(a, b)
 
-/// `c` as a T (T or derived from it), or null. The exact type is recognised by its
-/// registration without a dynamic cast: look-ups run every frame.
+namespace detail {
+/// For one target type T, what each registered component type knows of it: 0 not asked
+/// yet, 1 not a T, else (offset of the T part << 2) | 2. Filled by one dynamic cast per
+/// (T, component type) pair, then read without one; racing fills write the same value.
+template <class T>
+struct CastTable {
+  static inline std::atomic<int64_t> entries[kMaxComponentTypes] = {};
+};
+
+template <class T>
+T* CastSlow(Component* c, std::atomic<int64_t>& entry) {
+  T* t = dynamic_cast<T*>(c);
+  const int64_t offset = t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : 0;
+  entry.store(t ? (offset * 4) | 2 : 1, std::memory_order_relaxed);
+  return t;
+}
+}  // namespace detail
+
+/// `c` as a T (T or derived from it), or null. Decided by the component's registered
+/// type, never by a dynamic cast after the first look-up of each pair: look-ups run on
+/// every frame and every cut.
 template <class T>
 T* ComponentAs(Component* c) {
-  const uint16_t exact = ComponentTypeOf<T>().index;
-  if constexpr (std::is_final_v<T>) {
-    return c->typeIndex_ == exact ? static_cast<T*>(c) : nullptr;
+  if constexpr (std::is_same_v<T, Component>) {
+    return c;
   } else {
+    const uint16_t exact = ComponentTypeOf<T>().index;
     if (c->typeIndex_ == exact) return static_cast<T*>(c);
-    return dynamic_cast<T*>(c);
+    if constexpr (std::is_final_v<T>) {
+      return nullptr;
+    } else {
+      std::atomic<int64_t>& entry = detail::CastTable<T>::entries[c->typeIndex_];
+      const int64_t known = entry.load(std::memory_order_relaxed);
+      if (known == 1) return nullptr;
+      if (known == 0) return detail::CastSlow<T>(c, entry);
+      return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + (known >> 2));
+    }
   }
 }
 

@@ -12,18 +12,18 @@
 #include <vector>
 
 namespace platform {
+
+namespace detail {
+thread_local constinit ObjectTableView tObjectTable;
+}  // namespace detail
+
 namespace {
 
+using detail::kObjectChunkBits;
+using detail::kObjectChunkSize;
+using Slot = detail::ObjectSlot;
+
 // Slots live in fixed-size chunks so that growing the table never moves them.
-constexpr uint32_t kChunkBits = 12;
-constexpr uint32_t kChunkSize = 1u << kChunkBits;
-
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 1;
-  uint32_t nextFree = 0;
-};
-
 class ObjectTable {
  public:
   ObjectTable() { Grow(); }  // slot 0 stays unused: it is the null id
@@ -32,52 +32,71 @@ class ObjectTable {
     if (freeHead_ == 0) Grow();
     const uint32_t index = freeHead_;
     Slot& s = At(index);
-    freeHead_ = s.nextFree;
-    s.object = object;
-    return {index, s.generation};
+    freeHead_ = s.NextFree();
+    const uint32_t generation = s.FreeGeneration();
+    s.word = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+    ++live_;
+    return {index, generation};
   }
+
+  size_t Live() const { return live_; }
 
   void Release(ObjectId id) {
     Slot& s = At(id.index);
-    if (s.generation != id.generation) return;
-    s.object = nullptr;
-    ++s.generation;
-    if (s.generation == 0) s.generation = 1;
-    s.nextFree = freeHead_;
+    if (s.IsFree() || s.Live()->Id().generation != id.generation) return;
+    // Generations keep 31 bits (the slot's tag takes one) and never come back to 0.
+    uint32_t next = (id.generation + 1) & 0x7fffffffu;
+    if (next == 0) next = 1;
+    s.SetFree(next, freeHead_);
     freeHead_ = id.index;
-  }
-
-  Object* Resolve(ObjectId id) const {
-    const uint32_t chunk = id.index >> kChunkBits;
-    if (id.index == 0 || chunk >= chunks_.size()) return nullptr;
-    const Slot& s = chunks_[chunk][id.index & (kChunkSize - 1)];
-    return s.generation == id.generation ? s.object : nullptr;
+    --live_;
   }
 
  private:
-  Slot& At(uint32_t index) { return chunks_[index >> kChunkBits][index & (kChunkSize - 1)]; }
+  Slot& At(uint32_t index) { return chunks_[index >> kObjectChunkBits][index & (kObjectChunkSize - 1)]; }
 
   void Grow() {
-    const uint32_t base = static_cast<uint32_t>(chunks_.size()) * kChunkSize;
-    chunks_.push_back(std::make_unique<Slot[]>(kChunkSize));
+    const uint32_t base = static_cast<uint32_t>(chunkPointers_.size()) * kObjectChunkSize;
+    chunks_.push_back(std::make_unique<Slot[]>(kObjectChunkSize));
+    chunkPointers_.push_back(chunks_.back().get());
+    detail::tObjectTable = {chunkPointers_.data(), static_cast<uint32_t>(chunkPointers_.size())};
     Slot* chunk = chunks_.back().get();
     // Chain the new slots into the free list, lowest index first.
-    for (uint32_t i = kChunkSize; i-- > 0;) {
+    for (uint32_t i = kObjectChunkSize; i-- > 0;) {
       const uint32_t index = base + i;
       if (index == 0) continue;
-      chunk[i].nextFree = freeHead_;
+      chunk[i].SetFree(1, freeHead_);
       freeHead_ = index;
     }
   }
 
   std::vector<std::unique_ptr<Slot[]>> chunks_;
+  std::vector<Slot*> chunkPointers_;
   uint32_t freeHead_ = 0;
+  size_t live_ = 0;
 };
 
+// Never destroyed: objects with static storage may outlive the thread's other locals.
+thread_local constinit ObjectTable* tTable = nullptr;
+
+// A worker thread (headless --jobs) gives its table back when it ends with no object
+// left; the main thread's stays, for objects with static storage.
+struct TableRelease {
+  ~TableRelease() {
+    if (!tTable || tTable->Live() != 0) return;
+    delete tTable;
+    tTable = nullptr;
+    detail::tObjectTable = {};
+  }
+};
+thread_local TableRelease tTableRelease;
+
 ObjectTable& Table() {
-  // Never destroyed: objects with static storage may outlive the thread's other locals.
-  thread_local ObjectTable* table = new ObjectTable;
-  return *table;
+  if (!tTable) {
+    tTable = new ObjectTable;
+    (void)&tTableRelease;  // registers the release at thread exit
+  }
+  return *tTable;
 }
 
 }  // namespace
@@ -94,8 +113,6 @@ void Object::ReleaseId() {
 }
 
 namespace detail {
-
-Object* Resolve(ObjectId id) { return Table().Resolve(id); }
 
 void ThrowMissingReference(const char* typeName) {
   int status = 0;

@@ -66,9 +66,49 @@ class Object {
 };
 
 namespace detail {
-/// The live object behind `id`, or null when it was destroyed or never existed.
-Object* Resolve(ObjectId id);
+/// One entry of the thread's object table, eight bytes: the live object's address, or,
+/// for a free slot, the generation the next object there gets and the next free slot,
+/// tagged by the lowest bit (objects are aligned, so a live address never has it). A live
+/// object keeps its own generation in its id.
+struct ObjectSlot {
+  uint64_t word = 1ull << 1 | 1;  // free, generation 1, no next
+
+  bool IsFree() const { return (word & 1) != 0; }
+  Object* Live() const { return reinterpret_cast<Object*>(static_cast<uintptr_t>(word)); }
+  uint32_t FreeGeneration() const { return static_cast<uint32_t>(word >> 1) & 0x7fffffffu; }
+  uint32_t NextFree() const { return static_cast<uint32_t>(word >> 32); }
+  void SetFree(uint32_t generation, uint32_t nextFree) {
+    word = (uint64_t(nextFree) << 32) | (uint64_t(generation & 0x7fffffffu) << 1) | 1u;
+  }
+};
+inline constexpr uint32_t kObjectChunkBits = 12;
+inline constexpr uint32_t kObjectChunkSize = 1u << kObjectChunkBits;
+/// Where the thread's table keeps its chunks; rewritten when the table grows. A plain
+/// value initialised at compile time, so reading it costs one thread-relative load.
+struct ObjectTableView {
+  ObjectSlot* const* chunks = nullptr;
+  uint32_t chunkCount = 0;
+};
+extern thread_local constinit ObjectTableView tObjectTable;
+inline uint32_t ObjectGeneration(const Object& o);
+
+/// The live object behind `id`, or null when it was destroyed or never existed. Inline:
+/// every `Ref` goes through it, many times per frame.
+inline Object* Resolve(ObjectId id) {
+  const ObjectTableView& t = tObjectTable;
+  const uint32_t chunk = id.index >> kObjectChunkBits;
+  if (chunk >= t.chunkCount) return nullptr;
+  // Slot 0 is never handed out and the null id's generation (0) matches no slot.
+  const ObjectSlot& s = t.chunks[chunk][id.index & (kObjectChunkSize - 1)];
+  if (s.IsFree()) return nullptr;
+  Object* o = s.Live();
+  return ObjectGeneration(*o) == id.generation ? o : nullptr;
+}
 [[noreturn]] void ThrowMissingReference(const char* typeName);
+}  // namespace detail
+
+namespace detail {
+inline uint32_t ObjectGeneration(const Object& o) { return o.Id().generation; }
 }  // namespace detail
 
 /// A non-owning reference that knows when its target is gone.

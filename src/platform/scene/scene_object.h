@@ -164,7 +164,7 @@ class SceneObject final : public Object {
     std::vector<T*> out;
     for (const auto& c : components_)
       if (!c->IsDestroyed())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     return out;
   }
   /// The first T on this object or below it (depth first), or null.
@@ -182,6 +182,18 @@ class SceneObject final : public Object {
     std::vector<T*> out;
     CollectInChildren(out, includeInactive);
     return out;
+  }
+  /// The first T on this object or above it: this object first, then its parent, up to
+  /// the root; null when none has one. Objects inactive in the hierarchy are skipped
+  /// unless `includeInactive`. (A trigger contact names the collider's object, often a
+  /// child of the one that holds the behaviour: `other.GetComponentInParent<Entity>()`.)
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const {
+    for (const SceneObject* o = this; o; o = o->parent_) {
+      if (!includeInactive && !o->activeInHierarchy_) continue;
+      if (T* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
   }
 
   size_t ComponentCount() const { return components_.size(); }
@@ -214,12 +226,17 @@ class SceneObject final : public Object {
     if (!includeInactive && !activeInHierarchy_) return;
     for (const auto& c : components_)
       if (!c->IsDestroyed())
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = ComponentAs<T>(c.get())) out.push_back(t);
     for (const auto& child : children_) child->CollectInChildren(out, includeInactive);
   }
   void RecomputeActive(bool parentActive);
   void SetSceneRecursive(Scene* scene);
 
+  // Small fields first: they fill the tail of Object (a level holds 200,000 objects).
+  uint8_t layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
+  bool destroyQueued_ = false;
   Name name_;
   Name tag_;
   Transform transform_;
@@ -228,15 +245,16 @@ class SceneObject final : public Object {
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
   std::vector<TransformListener*> listeners_;
-  uint8_t layer_ = 0;
-  bool activeSelf_ = true;
-  bool activeInHierarchy_ = true;
-  bool destroyQueued_ = false;
 };
 
 template <class T>
 T* Component::GetComponent() const {
   return owner_->GetComponent<T>();
+}
+
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
+  return owner_->GetComponentInParent<T>(includeInactive);
 }
 
 inline Transform& Component::GetTransform() const { return owner_->GetTransform(); }

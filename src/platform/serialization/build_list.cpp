@@ -46,4 +46,27 @@ std::vector<BuildListEntry> RegisterBuildList(Runtime& runtime, std::string_view
   return entries;
 }
 
+std::string SaveBuildList(const std::vector<BuildListEntry>& entries, std::string_view path) {
+  const Location here{std::string(path)};
+  Node root = Node::Object();
+  root.Add("format", Node::String("shearball-build-list"));
+  root.Add("version", Node::Int(1));
+  Node& scenes = root.Add("scenes", Node::Array());
+  std::unordered_set<std::string> names;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const BuildListEntry& e = entries[i];
+    const Location at = here.With("scenes[" + std::to_string(i) + "]");
+    if (e.name.empty()) at.Fail("a scene name may not be empty");
+    if (!names.insert(e.name).second) at.Fail("the scene name " + Quoted(e.name) + " is listed twice");
+    Node& entry = scenes.Push(Node::Object(/*compactObject=*/true));
+    entry.Add("name", Node::String(e.name));
+    entry.Add("file", Node::String(e.file));
+  }
+  try {
+    return WriteJson(root);
+  } catch (const std::invalid_argument&) {
+    here.Fail("a scene name or file is not UTF-8 text; it cannot be saved");
+  }
+}
+
 }  // namespace platform

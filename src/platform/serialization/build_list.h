@@ -39,6 +39,10 @@ enum class BuildListFiles {
 std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_view path = kBuildListFile,
                                           BuildListFiles files = BuildListFiles::MustExist);
 
+/// The text of a build list file for `entries`: one entry a line, in the order given.
+/// Throws `ContentError` for a name that is empty, twice or not UTF-8.
+std::string SaveBuildList(const std::vector<BuildListEntry>& entries, std::string_view path = kBuildListFile);
+
 /// Reads the build list and registers its scenes in `runtime.Catalog()`, in list order, each
 /// with a builder that loads its file. A name the catalog already has keeps its build index
 /// and gets the file's builder. Nothing is registered when the list has a problem. Returns

@@ -230,13 +230,37 @@ void FieldReader::Field(std::string_view name, bool& value) {
 void FieldReader::Field(std::string_view name, int32_t& value) {
   const Json* v = Take(name);
   if (!v) return;
-  if (!v->is_number_integer()) Expected("an integer", *v);
+  ReadInt32(*v, value);
+}
+
+void FieldReader::ReadInt32(const Json& v, int32_t& value) {
+  if (!v.is_number_integer()) Expected("an integer", v);
   const bool tooBig =
-      v->is_number_unsigned() ? v->get<uint64_t>() > static_cast<uint64_t>(INT32_MAX) : v->get<int64_t>() > INT32_MAX;
-  if (tooBig || (!v->is_number_unsigned() && v->get<int64_t>() < INT32_MIN)) {
-    Fail("the integer " + v->dump() + " does not fit in 32 bits");
+      v.is_number_unsigned() ? v.get<uint64_t>() > static_cast<uint64_t>(INT32_MAX) : v.get<int64_t>() > INT32_MAX;
+  if (tooBig || (!v.is_number_unsigned() && v.get<int64_t>() < INT32_MIN)) {
+    Fail("the integer " + v.dump() + " does not fit in 32 bits");
   }
-  value = static_cast<int32_t>(v->get<int64_t>());
+  value = static_cast<int32_t>(v.get<int64_t>());
+}
+
+// An enumeration's value by its name, or its number as for any integer field.
+void FieldReader::Field(std::string_view name, EnumField field) {
+  const Json* v = Take(name);
+  if (!v) return;
+  std::string names;
+  for (const EnumName& n : field.names) names += (names.empty() ? "" : ", ") + std::string(n.name);
+  if (v->is_string()) {
+    const std::string& text = v->get_ref<const std::string&>();
+    for (const EnumName& n : field.names)
+      if (n.name == text) {
+        field.value = n.value;
+        return;
+      }
+    if (names.empty()) Expected("an integer (this enumeration has no names)", *v);
+    Fail("unknown name " + v->dump() + " (the names here are: " + names + ")");
+  }
+  if (!v->is_number_integer()) Expected(names.empty() ? "an integer" : "an integer or one of " + names, *v);
+  ReadInt32(*v, field.value);
 }
 
 void FieldReader::Field(std::string_view name, float& value) {

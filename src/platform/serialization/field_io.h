@@ -122,6 +122,7 @@ class FieldReader final : public FieldVisitor {
   void Field(std::string_view name, float& value, Range<float> range) override;
   void Field(std::string_view name, Vector2& value, Range<float> range) override;
   void Field(std::string_view name, Vector3& value, Range<float> range) override;
+  void Field(std::string_view name, EnumField value) override;
   bool BeginList(std::string_view name, size_t& count) override;
   void EndList() override;
   bool BeginRecord(std::string_view name) override;
@@ -145,6 +146,7 @@ class FieldReader final : public FieldVisitor {
   [[noreturn]] void Fail(std::string_view problem) const;
   [[noreturn]] void Expected(std::string_view what, const Json& found) const;
   void Floats(const Json& v, float* out, size_t n, std::string_view shape);
+  void ReadInt32(const Json& v, int32_t& value);
 
   ReadScope scope_;
   Location where_;

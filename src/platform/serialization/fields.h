@@ -31,6 +31,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -59,6 +60,43 @@ struct AssetField {
   bool (*accepts)(const DataAsset*);
   const std::type_info& target;
 };
+
+/// One value of an enumeration and the name files may give it:
+///
+///     inline std::span<const platform::EnumName> EnumNamesOf(UpdatePriorityEnum) {
+///       static constexpr platform::EnumName kNames[] = {
+///           {"High", UpdatePriorityEnum::High}, {"Medium", UpdatePriorityEnum::Medium}, ...};
+///       return kNames;
+///     }
+///
+/// Declared beside the enumeration (found by argument-dependent lookup), `EnumNamesOf`
+/// lets files write `"_priority": "Medium"` as well as `250`. Saving writes the number.
+struct EnumName {
+  std::string_view name;
+  int32_t value;
+
+  template <class E>
+    requires std::is_enum_v<E>
+  constexpr EnumName(std::string_view n, E v) : name(n), value(static_cast<int32_t>(v)) {}
+};
+
+/// Type-erased view of an enumeration field: its value as stored and the names of its type
+/// (empty when the type lists none: files then give the number only).
+struct EnumField {
+  int32_t& value;
+  std::span<const EnumName> names;
+};
+
+namespace detail {
+template <class E>
+std::span<const EnumName> EnumNamesFor() {
+  if constexpr (requires { EnumNamesOf(E{}); }) {
+    return EnumNamesOf(E{});
+  } else {
+    return {};
+  }
+}
+}  // namespace detail
 
 /// A bare path inside the content root (checked to exist when loaded, never opened by the
 /// loader): for files the game reads itself. Typed, shared data assets use `AssetRef<T>`.
@@ -99,6 +137,10 @@ class FieldVisitor {
   virtual void Field(std::string_view name, Vector2& value, Range<float> /*range*/) { Field(name, value); }
   virtual void Field(std::string_view name, Vector3& value, Range<float> /*range*/) { Field(name, value); }
 
+  /// An enumeration. By default it is the integer it is stored as; the file reader also
+  /// takes one of `value.names`.
+  virtual void Field(std::string_view name, EnumField value) { Field(name, value.value); }
+
   /// A list: the visitor reads or sets `count`; returns false to skip the elements.
   virtual bool BeginList(std::string_view name, size_t& count) = 0;
   virtual void EndList() = 0;
@@ -123,12 +165,12 @@ class FieldVisitor {
     if (!(value == text)) value = Name(text);
   }
 
-  /// Enumerations are stored as 32-bit integers.
+  /// Enumerations are stored as 32-bit integers; files may name the values (`EnumName`).
   template <class E>
     requires std::is_enum_v<E>
   void Field(std::string_view name, E& value) {
     int32_t raw = static_cast<int32_t>(value);
-    Field(name, raw);
+    Field(name, EnumField{raw, detail::EnumNamesFor<E>()});
     value = static_cast<E>(raw);
   }
 

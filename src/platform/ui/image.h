@@ -17,6 +17,19 @@ namespace platform::ui {
 enum class ImageType : int32_t { Simple = 0, Filled = 1 };
 enum class FillMethod : int32_t { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
 
+/// Names files may use for the values.
+inline std::span<const EnumName> EnumNamesOf(ImageType) {
+  static constexpr EnumName kNames[] = {{"Simple", ImageType::Simple}, {"Filled", ImageType::Filled}};
+  return kNames;
+}
+inline std::span<const EnumName> EnumNamesOf(FillMethod) {
+  using E = FillMethod;
+  static constexpr EnumName kNames[] = {{"Horizontal", E::Horizontal}, {"Vertical", E::Vertical},
+                                        {"Radial90", E::Radial90},     {"Radial180", E::Radial180},
+                                        {"Radial360", E::Radial360}};
+  return kNames;
+}
+
 /// Fill origins per method (the value of `Image::fillOrigin`).
 enum class OriginHorizontal : int32_t { Left = 0, Right = 1 };
 enum class OriginVertical : int32_t { Bottom = 0, Top = 1 };

@@ -103,6 +103,70 @@ TEST_F(Objects, FindAllActiveSkipsInactiveObjectsAndKeepsCreationOrder) {
   EXPECT_EQ(runtime_.FindAllActive<Recorder>().size(), 2u);
 }
 
+// Root (Recorder "root") / Middle (Holder, Recorder "middle") / Leaf (no components).
+TEST_F(Objects, LookUpsUpTheTreeFindTheNearestAndSkipInactiveObjects) {
+  SceneObject *root = nullptr, *middle = nullptr, *leaf = nullptr;
+  Load("Level", [&](Scene& s) {
+    root = &s.CreateObject("Root");
+    root->AddComponent<Recorder>(nullptr, "root");
+    middle = &root->CreateChild("Middle");
+    middle->AddComponent<Holder>();
+    middle->AddComponent<Recorder>(nullptr, "middle");
+    leaf = &middle->CreateChild("Leaf");
+  });
+  ASSERT_NE(leaf->GetComponentInParent<Recorder>(), nullptr);
+  EXPECT_EQ(leaf->GetComponentInParent<Recorder>()->label_, "middle") << "the nearest one wins";
+  EXPECT_EQ(middle->GetComponentInParent<Recorder>()->label_, "middle") << "the object itself comes first";
+  EXPECT_EQ(root->GetComponentInParent<Holder>(), nullptr) << "never below";
+  EXPECT_EQ(leaf->GetComponentInParent<Component>(), middle->GetComponent<Holder>()) << "derived types count";
+  EXPECT_EQ(root->GetComponentInChildren<Holder>(), middle->GetComponent<Holder>());
+
+  // From a component, as a trigger handler would ask.
+  Recorder& onRoot = *root->GetComponent<Recorder>();
+  EXPECT_EQ(onRoot.GetComponentInParent<Recorder>(), &onRoot);
+
+  // An inactive object is passed over (its active parent still counts) unless asked for.
+  middle->SetActive(false);
+  ASSERT_NE(leaf->GetComponentInParent<Recorder>(), nullptr);
+  EXPECT_EQ(leaf->GetComponentInParent<Recorder>()->label_, "root");
+  EXPECT_EQ(leaf->GetComponentInParent<Recorder>(/*includeInactive=*/true)->label_, "middle");
+  EXPECT_EQ(leaf->GetComponentInParent<Holder>(), nullptr);
+  EXPECT_EQ(root->GetComponentInChildren<Holder>(), nullptr);
+  EXPECT_NE(root->GetComponentInChildren<Holder>(/*includeInactive=*/true), nullptr);
+
+  // A destroyed component reads as absent at once.
+  middle->SetActive(true);
+  runtime_.Destroy(*middle->GetComponent<Recorder>());
+  EXPECT_EQ(leaf->GetComponentInParent<Recorder>()->label_, "root");
+}
+
+// The first question for a type lists what exists; later components join that list as
+// they are made (added, instantiated, built with a new scene) and keep creation order.
+TEST_F(Objects, FindAllActiveSeesComponentsMadeAfterItsFirstQuestion) {
+  SceneObject* first = nullptr;
+  Load("Level", [&](Scene& s) {
+    first = &s.CreateObject("One");
+    first->AddComponent<Recorder>(nullptr, "1");
+  });
+  ASSERT_EQ(runtime_.FindAllActive<Recorder>().size(), 1u);
+  SceneObject tmpl("Template");
+  tmpl.AddComponent<Recorder>(nullptr, "copy");
+  runtime_.Instantiate(tmpl);
+  runtime_.ActiveScene()->CreateObject("Two").AddComponent<Recorder>(nullptr, "2");
+  first->AddComponent<Recorder>(nullptr, "1b");
+  std::vector<std::string> labels;
+  for (Recorder* r : runtime_.FindAllActive<Recorder>()) labels.push_back(r->label_);
+  EXPECT_THAT(labels, ElementsAre("1", "copy", "2", "1b"));
+  EXPECT_EQ(runtime_.FindAllActive<Component>().size(), 4u) << "a base type asked first also lists later ones";
+
+  runtime_.Catalog().Add("Next", [](Scene& s) { s.CreateObject("Three").AddComponent<Recorder>(nullptr, "3"); });
+  runtime_.LoadScene("Next");
+  Frame();
+  labels.clear();
+  for (Recorder* r : runtime_.FindAllActive<Recorder>()) labels.push_back(r->label_);
+  EXPECT_THAT(labels, ElementsAre("3")) << "a replaced scene's components are gone";
+}
+
 TEST_F(Objects, KeptObjectSurvivesSceneLoadsAndOthersDoNot) {
   runtime_.Catalog().Add("Other", [](Scene& s) { s.CreateObject("OtherRoot"); });
   Journal& j = journal_;

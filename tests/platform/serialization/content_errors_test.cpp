@@ -71,6 +71,13 @@ TEST_F(ContentErrors, EachMistakeGivesOneMessageWithFileObjectComponentAndField)
       {"bad colour", ProbeWith(R"("tint": "#12345")"),
        at + "field 'tint': expected a colour [r, g, b, a] (numbers 0..1) or \"#rrggbb\" / \"#rrggbbaa\", found the "
             "string \"#12345\""},
+      {"unknown name of an enumeration value", ProbeWith(R"("mood": "Grumpy")"),
+       at + "field 'mood': unknown name \"Grumpy\" (the names here are: Calm, Cheerful, Angry)"},
+      {"enumeration value that is neither a name nor a number", ProbeWith(R"("mood": 1.5)"),
+       at + "field 'mood': expected an integer or one of Calm, Cheerful, Angry, found the number 1.5"},
+      {"name for an enumeration that has none", RivalBlade(R"({"type": "sertest.Dial", "fields": {"gear": "High"}})"),
+       "s.json: object 'Players/Rival 1/Blade', component sertest.Dial, field 'gear': expected an integer (this "
+       "enumeration has no names), found the string \"High\""},
       {"dangling reference", ProbeWith(R"("target": {"object": "nobody"})"),
        at + "field 'target': refers to the id \"nobody\", which no object in this file has"},
       {"integer ids are not string ids", ProbeWith(R"("target": {"object": "7"})") + "",

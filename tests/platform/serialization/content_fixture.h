@@ -21,6 +21,12 @@ namespace sertest {
 using namespace platform;
 
 enum class Mood : int32_t { Calm = 0, Cheerful = 2, Angry = 7 };
+inline std::span<const EnumName> EnumNamesOf(Mood) {
+  static constexpr EnumName kNames[] = {{"Calm", Mood::Calm}, {"Cheerful", Mood::Cheerful}, {"Angry", Mood::Angry}};
+  return kNames;
+}
+// An enumeration that lists no names: files give its number only.
+enum class Gear : int32_t { Low = 1, High = 2 };
 
 // A nested record with a reference inside.
 struct Waypoint {
@@ -126,6 +132,17 @@ class Probe : public Component {
     v.Field("levels", levels);
     v.Field("spawnTemplate", spawnTemplate);
     v.Field("sound", sound);
+  }
+};
+
+// Two enumerations, one with names and one without.
+class Dial : public Component {
+ public:
+  Mood mood = Mood::Calm;
+  Gear gear = Gear::Low;
+  void VisitFields(FieldVisitor& v) override {
+    v.Field("mood", mood);
+    v.Field("gear", gear);
   }
 };
 

@@ -9,6 +9,7 @@
 SHEARBALL_COMPONENT(sertest::Marker)
 SHEARBALL_COMPONENT(sertest::Probe)
 SHEARBALL_COMPONENT(sertest::Link)
+SHEARBALL_COMPONENT(sertest::Dial)
 SHEARBALL_DATA_ASSET(sertest::LevelsQueue)
 SHEARBALL_DATA_ASSET(sertest::ShopData)
 
@@ -146,6 +147,20 @@ TEST_F(ContentLoad, EveryKindOfFieldIsRead) {
   EXPECT_TRUE(p->levels->levels[1].isRepeatable);
   EXPECT_EQ(p->spawnTemplate.Get(), &library().Template("templates/unit.json"));
   EXPECT_EQ(p->sound.path, "sounds/cut.wav") << "paths are kept in their normal form";
+}
+
+TEST_F(ContentLoad, EnumerationFieldsTakeTheNamesOfTheirValuesAndStillTheirNumbers) {
+  Write("s.json", SceneText(R"({"id": "a", "name": "A", "components": [
+      {"type": "sertest.Dial", "fields": {"mood": "Cheerful", "gear": 2}},
+      {"type": "sertest.Dial", "fields": {"mood": 7}}]})"));
+  Scene& s = LoadFile("s.json");
+  const auto dials = s.Root(0).GetComponents<Dial>();
+  ASSERT_EQ(dials.size(), 2u);
+  EXPECT_EQ(dials[0]->mood, Mood::Cheerful);
+  EXPECT_EQ(dials[0]->gear, Gear::High);
+  EXPECT_EQ(dials[1]->mood, Mood::Angry);
+  // The saver writes the numbers: a name in a hand-written file becomes its value.
+  EXPECT_THAT(SaveScene(s), testing::HasSubstr(R"("mood": 2,)"));
 }
 
 TEST_F(ContentLoad, FieldsMissingFromTheFileKeepTheirDefaults) {

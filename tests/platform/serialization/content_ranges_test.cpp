@@ -7,7 +7,7 @@
 
 namespace sertest {
 
-enum class Gear : int32_t { Low = 0, Middle = 1, High = 2 };
+enum class RangedGear : int32_t { Low = 0, Middle = 1, High = 2 };
 
 // A component whose numbers feed arithmetic, each with its range.
 class Meter : public Component {
@@ -15,13 +15,13 @@ class Meter : public Component {
   int32_t points = 1;
   float speed = 2.0f;
   Vector3 extent{1.0f};
-  Gear gear = Gear::Low;
+  RangedGear gear = RangedGear::Low;
   std::vector<float> weights{0.5f};
   void VisitFields(FieldVisitor& v) override {
     v.Field("points", points, Range{0, 1000});
     v.Field("speed", speed, Range{0.0f, 50.0f});
     v.Field("extent", extent, Range{0.01f, 100.0f});
-    v.Field("gear", gear, Range{Gear::Low, Gear::High});
+    v.Field("gear", gear, Range{RangedGear::Low, RangedGear::High});
     VisitList(v, "weights", weights, Range{0.0f, 1.0f});
   }
 };
@@ -74,7 +74,7 @@ TEST_F(ContentRanges, TheEndsOfARangeAreInside) {
   const Meter* m = s.Find("Hud/Gauge") ? s.Find("Hud/Gauge")->GetComponent<Meter>() : nullptr;
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->points, 1000);
-  EXPECT_EQ(m->gear, Gear::High);
+  EXPECT_EQ(m->gear, RangedGear::High);
   EXPECT_EQ(m->weights, (std::vector<float>{0.0f, 1.0f}));
 }
 

@@ -1,0 +1,106 @@
+// One match in a fresh process, so that process memory is the match's own: the resident
+// memory it adds per hair unit (what a phone pays), the heap it holds, and the physics
+// world's share beside a bare hash grid of the same units; then the build time and the
+// frame cost. Usage: match_probe [units=200000] [frames=300] [same_density=0]
+// With valgrind --tool=callgrind --instr-atstart=no only the timed frames are counted.
+
+#include "core/observer.h"
+#include "gameplay/match/match_builder.h"
+#include "platform/log/log.h"
+#include "platform/physics/physics.h"
+#include "platform/runtime/runtime.h"
+#include "support/bare_grid.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace {
+
+long ResidentBytes() {
+  std::ifstream f("/proc/self/statm");
+  long size = 0, resident = 0;
+  f >> size >> resident;
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+long HeapBytes() {
+  const struct mallinfo2 mi = mallinfo2();
+  return static_cast<long>(mi.uordblks + mi.hblkhd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::log::SetConsoleLevel(platform::log::Level::Warning);
+  const int hair = argc > 1 ? std::atoi(argv[1]) : 200000;
+  const int frames = argc > 2 ? std::atoi(argv[2]) : 300;
+  const bool sameDensity = argc > 3 ? std::atoi(argv[3]) != 0 : false;
+  GameCore::MatchConfig c;
+  c.hairCount = hair;
+  c.surface.radius = sameDensity ? std::sqrt(float(hair) / (4.0f * 3.14159265f * 7.2f)) : 12.0f;
+  c.players.clear();
+  c.players.push_back({"You", platform::Color::White(), true, 4.0f});
+  for (int i = 1; i < 8; ++i) c.players.push_back({"Rival " + std::to_string(i), platform::Color::White(), false, 4.0f});
+
+  platform::ManualWallClock wall;
+  platform::RuntimeOptions o;
+  o.seed = 1;
+  o.wallClock = &wall;
+  const long rss0 = ResidentBytes(), heap0 = HeapBytes();
+  const auto t0 = std::chrono::steady_clock::now();
+  platform::Runtime rt(o);
+  auto templates = GameCore::MatchTemplates::Make(c);
+  GameCore::BuiltMatch built;
+  rt.Catalog().Add("Match", [&](platform::Scene& s) { built = GameCore::BuildMatch(s, c, templates); });
+  rt.LoadSceneNow("Match");
+  auto frame = [&] {
+    wall.AdvanceSeconds(1.0 / 60);
+    rt.Tick(1.0f / 60);
+  };
+  frame();
+  const auto t1 = std::chrono::steady_clock::now();
+  frame();
+  Templates::Observer::Instance().OnStartGame.Invoke();
+  for (int i = 0; i < 30; ++i) frame();
+  const long rss1 = ResidentBytes(), heap1 = HeapBytes();
+  const int units = GameCore::HairSiteCount(c.surface, hair);
+
+  const platform::physics::WorldStats ws = rt.Service<platform::PhysicsService>().WorldOf(*rt.ActiveScene()).Stats();
+  std::vector<bench::BareGrid::Body> bodies;
+  platform::SceneObject& hairs = *built.hairs.Get();
+  for (size_t i = 0; i < hairs.ChildCount(); ++i) {
+    const platform::Vector3 p = hairs.ChildAt(i).GetTransform().Position();
+    bodies.push_back({{p, c.hairRadius}, p - platform::Vector3(c.hairRadius), p + platform::Vector3(c.hairRadius)});
+  }
+  const double bare = static_cast<double>(bench::BareGrid(bodies, 0.5f).MemoryBytes());
+
+  const auto t2 = std::chrono::steady_clock::now();
+  CALLGRIND_START_INSTRUMENTATION;
+  for (int i = 0; i < frames; ++i) frame();
+  CALLGRIND_STOP_INSTRUMENTATION;
+  const auto t3 = std::chrono::steady_clock::now();
+
+  std::printf("%d hair units (%s)\n", units, sameDensity ? "the game's density" : "one planet of radius 12");
+  std::printf("  process memory per unit (RSS growth)  %7.0f B\n", double(rss1 - rss0) / units);
+  std::printf("  heap in use per unit                  %7.0f B\n", double(heap1 - heap0) / units);
+  std::printf("  physics world per unit                %7.1f B   bare hash grid of the same units %5.1f B\n",
+              double(ws.staticBytes + ws.gridBytes) / units, bare / units);
+  std::printf("  build and first frame                 %7.1f ms\n",
+              std::chrono::duration<double, std::milli>(t1 - t0).count());
+  std::printf("  frame (mean of %d)                    %7.1f us\n", frames,
+              std::chrono::duration<double, std::micro>(t3 - t2).count() / frames);
+}

@@ -1,0 +1,173 @@
+// Short rays against meshes walk the mesh's triangle grid; long ones, rays along an axis,
+// and worlds that turn the grid off descend the tree. Both must find the same hit, to the
+// bit: a seeded match must play the same whichever way its rays go.
+
+#include "platform/mesh/procedural.h"
+#include "platform/physics/mesh_shape.h"
+#include "platform/physics/world.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace platform::physics {
+namespace {
+
+constexpr int kGround = 3;
+constexpr LayerMask kGroundMask = LayerBit(kGround);
+
+struct SurfaceCase {
+  std::string name;
+  Mesh mesh;
+  Pose pose;
+};
+
+std::vector<SurfaceCase> Surfaces() {
+  Pose turnedAndStretched;
+  turnedAndStretched.position = {1.0f, -2.0f, 0.5f};
+  turnedAndStretched.rotation = glm::angleAxis(0.7f, glm::normalize(Vector3(1.0f, 2.0f, 0.5f)));
+  turnedAndStretched.scale = {1.5f, 1.0f, 0.8f};
+  return {
+      {"sphere", meshes::Sphere({8.0f, 32}), {}},
+      {"ellipsoid", meshes::Ellipsoid({{8.0f, 6.0f, 7.0f}, 32}), {}},
+      {"noisy blob", meshes::Blob({8.0f, 1.5f, 1.2f, 1, 32}), {}},
+      {"noisy blob, turned and stretched", meshes::Blob({8.0f, 1.5f, 2.5f, 7, 24}), turnedAndStretched},
+      {"rounded box", meshes::RoundedBox({{12.0f, 10.0f, 12.0f}, 3.0f, 32}), {}},
+      {"capsule", meshes::Capsule({8.0f, 6.0f, 32}), {}},
+      {"torus", meshes::Torus({9.0f, 4.0f, 32}), {}},
+  };
+}
+
+Vector3 RandomUnit(std::mt19937& rng) {
+  std::normal_distribution<float> n(0.0f, 1.0f);
+  for (;;) {
+    const Vector3 v(n(rng), n(rng), n(rng));
+    if (glm::length(v) > 1e-3f) return glm::normalize(v);
+  }
+}
+
+struct Ray {
+  Vector3 origin, direction;
+  float length;
+};
+
+// A player's ground rays (one unit above a surface point, five long, a little tilted),
+// rays from anywhere near the body in any direction (misses, grazes, back faces, rays
+// through folds of the blob and the torus' hole) and a few long ones.
+std::vector<Ray> RaysFor(const SurfaceCase& s, std::mt19937& rng) {
+  auto world = [&](const Vector3& local) { return s.pose.position + s.pose.rotation * (s.pose.scale * local); };
+  std::vector<Ray> rays;
+  std::uniform_int_distribution<size_t> vertex(0, s.mesh.positions.size() - 1);
+  for (int i = 0; i < 1500; ++i) {
+    const size_t v = vertex(rng);
+    const Vector3 p = world(s.mesh.positions[v]);
+    const Vector3 n = glm::normalize(s.pose.rotation * (s.mesh.normals[v] / s.pose.scale));
+    rays.push_back({p + n, glm::normalize(-n + 0.3f * RandomUnit(rng)), 5.0f});
+  }
+  std::uniform_real_distribution<float> coord(-16.0f, 16.0f);
+  for (int i = 0; i < 1500; ++i) {
+    rays.push_back({world({coord(rng), coord(rng), coord(rng)}), RandomUnit(rng), 7.0f});
+  }
+  for (int i = 0; i < 50; ++i) rays.push_back({40.0f * RandomUnit(rng), RandomUnit(rng), 100.0f});
+  // The snaps' rays: along the world axes, through vertices and edges of flat faces.
+  const Vector3 axes[] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}};
+  for (int i = 0; i < 300; ++i) {
+    const Vector3 p = world(s.mesh.positions[vertex(rng)]);
+    const Vector3& axis = axes[i % 3];
+    rays.push_back({p - 2.0f * axis, axis, 7.0f});
+    rays.push_back({p + 2.0f * axis, -axis, 7.0f});
+  }
+  return rays;
+}
+
+TEST(MeshRayGrid, RaysThroughTheGridHitWhatTheTreeHitsOnEverySurface) {
+  std::mt19937 rng(11);
+  for (const SurfaceCase& s : Surfaces()) {
+    const MeshShapeRef shape = MeshShape::Create(s.mesh, s.name);
+    ASSERT_NE(shape->RayGrid(), nullptr) << s.name << ": a procedural surface is even enough for a grid";
+    World grid(WorldSettings{0.5f, true});
+    World tree(WorldSettings{0.5f, false});
+    for (World* w : {&grid, &tree}) {
+      BodyDesc d;
+      d.shape = shape;
+      d.pose = s.pose;
+      d.layer = kGround;
+      w->Add(d);
+    }
+    int hits = 0;
+    for (const Ray& r : RaysFor(s, rng)) {
+      const auto a = grid.Raycast(r.origin, r.direction, r.length, kGroundMask);
+      const auto b = tree.Raycast(r.origin, r.direction, r.length, kGroundMask);
+      ASSERT_EQ(a.has_value(), b.has_value()) << s.name << ": ray from (" << r.origin.x << ", " << r.origin.y
+                                              << ", " << r.origin.z << ")";
+      if (!a) continue;
+      ++hits;
+      EXPECT_EQ(a->distance, b->distance) << s.name;
+      EXPECT_EQ(a->triangleIndex, b->triangleIndex) << s.name;
+      EXPECT_TRUE(a->normal == b->normal && a->point == b->point) << s.name;
+    }
+    EXPECT_GT(hits, 1500) << s.name << ": the ground rays hit";
+  }
+}
+
+// Rays along an axis meet the tree's box tests edge-on, where it culls triangles its own
+// triangle test would take; these, from the cube level's snaps, once came out otherwise.
+TEST(MeshRayGrid, AxisRaysOnAFlatFacedSurfaceKeepTheTreesAnswer) {
+  const MeshShapeRef shape = MeshShape::Create(meshes::RoundedBox({{14.0f, 11.9f, 14.0f}, 3.5f, 32}), "cube");
+  World grid(WorldSettings{0.5f, true});
+  World tree(WorldSettings{0.5f, false});
+  for (World* w : {&grid, &tree}) {
+    BodyDesc d;
+    d.shape = shape;
+    d.layer = kGround;
+    w->Add(d);
+  }
+  const Ray rays[] = {
+      {{-6.27815247f, -2.92387342f, -2.95487142f}, {0, 1, 0}, 7.0f},
+      {{-6.27815247f, -2.92387486f, -2.95487142f}, {0, 1, 0}, 7.0f},
+      {{-2.95487142f, -8.27815247f, 0.923870444f}, {0, 1, 0}, 7.0f},
+      {{7.00000048f, -1.73296463f, -3.38864303f}, {0, 0, 1}, 2.5f},
+      {{7.0f, -1.38637173f, -3.38864303f}, {0, 0, 1}, 2.5f},
+  };
+  for (const Ray& r : rays) {
+    const auto a = grid.Raycast(r.origin, r.direction, r.length, kGroundMask);
+    const auto b = tree.Raycast(r.origin, r.direction, r.length, kGroundMask);
+    ASSERT_EQ(a.has_value(), b.has_value()) << r.origin.x << ", " << r.origin.y << ", " << r.origin.z;
+    if (!a) continue;
+    EXPECT_EQ(a->distance, b->distance);
+    EXPECT_EQ(a->triangleIndex, b->triangleIndex);
+  }
+}
+
+TEST(MeshRayGrid, LayerMaskAndTriggerMeshesFilterGridRaysAsTreeRays) {
+  const MeshShapeRef shape = MeshShape::Create(meshes::Sphere({5.0f, 16}), "sphere");
+  for (const bool useGrid : {true, false}) {
+    World w(WorldSettings{0.5f, useGrid});
+    BodyDesc trigger;
+    trigger.shape = shape;
+    trigger.layer = kGround;
+    trigger.isTrigger = true;
+    w.Add(trigger);
+    BodyDesc solid = trigger;
+    solid.isTrigger = false;
+    solid.layer = 4;
+    solid.pose.scale = Vector3(0.5f);
+    const BodyId inner = w.Add(solid);
+    const Vector3 from(0.0f, 7.0f, 0.0f), down(0.0f, -1.0f, 0.0f);
+    const auto any = w.Raycast(from, down, 10.0f, kAllLayers);
+    ASSERT_TRUE(any) << "grid " << useGrid;
+    EXPECT_NEAR(any->distance, 2.0f, 0.05f) << "the outer trigger mesh comes first";
+    const auto solidOnly = w.Raycast(from, down, 10.0f, kAllLayers, TriggerQuery::Ignore);
+    ASSERT_TRUE(solidOnly);
+    EXPECT_EQ(solidOnly->body, inner);
+    EXPECT_NEAR(solidOnly->distance, 4.5f, 0.05f);
+    EXPECT_FALSE(w.Raycast(from, down, 10.0f, LayerBit(7))) << "no mesh on layer 7";
+    EXPECT_FALSE(w.Raycast(from, down, 1.9f, kAllLayers)) << "too short to reach the surface";
+  }
+}
+
+}  // namespace
+}  // namespace platform::physics
