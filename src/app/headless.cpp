@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 
 namespace shearball {
@@ -131,6 +132,8 @@ int RunScene(GameSetup& setup, const Options& options, HeadlessScript& script, s
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
+  if (options.jobs && options.shopScript)
+    throw std::invalid_argument("--shop-script plays one visit on one level: leave out --jobs");
   if (options.jobs) return PlayIndependentLevels(options, options.levels.value_or(1), *options.jobs, out);
   HeadlessScript script(options, out);  // a broken script stops the run before anything starts
   std::optional<ShopScript> shopScript;

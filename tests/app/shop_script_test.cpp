@@ -202,6 +202,23 @@ TEST(ShopScriptGame, AStepThatCannotBeDoneStopsTheRunNamingItsLine) {
   }
 }
 
+TEST(ShopScriptGame, AVisitIsOneRunNotManyJobs) {
+  TempFolder folder;
+  shearball::Options o = ShopRun(folder.Path() / "save", folder.Write("shop.txt", "open\n"));
+  o.jobs = 2;
+  std::ostringstream out;
+  EXPECT_THROW(
+      {
+        try {
+          shearball::RunHeadless(o, out);
+        } catch (const std::invalid_argument& e) {
+          EXPECT_THAT(e.what(), HasSubstr("--shop-script plays one visit on one level: leave out --jobs"));
+          throw;
+        }
+      },
+      std::invalid_argument);
+}
+
 TEST(ShopScriptGame, VideosLowerAVideoPriceOneAtATime) {
   TempFolder folder;
   std::ostringstream out;
