@@ -149,7 +149,7 @@ int RunHeadless(const Options& options, std::ostream& out) {
   if (options.levels || (!options.scene && !options.hair)) {
     // The real flow: the first scene (the preloader) resumes the stored level.
     PrintStoredProgress(runtime, out);
-    const int code = PlayLevels(setup, options.levels.value_or(1), options.restartOnLoss, options.matchLength, out);
+    const int code = PlayLevels(setup, LevelRunOptions::From(options), out);
     if (options.printSettings) PrintSettings(runtime, out);
     return code;
   }

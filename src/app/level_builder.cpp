@@ -1,7 +1,7 @@
 #include "app/level_builder.h"
 
+#include "app/level_builder_rewards.h"
 #include "app/level_builder_shop.h"
-#include "ads/ads_manager.h"
 
 #include "ads/analytics_event_sender.h"
 #include "core/observer.h"
@@ -205,7 +205,8 @@ void BuildLevelFlow(platform::Scene& scene, const GameCore::BuiltMatch& match, c
   BuildLevelBars(scene, canvas);
   BuildTapPrompt(scene, canvas);
   BuildFinishScreen(scene, canvas);
-  BuildLevelShop(scene, canvas);
+  BuildLevelRewards(scene, match);
+  BuildLevelShop(scene, canvas);  // after the rewards: it takes their wallet, counter and coin flight
 }
 
 void BuildPreloader(platform::Scene& scene, const LevelFlowConfig& config) {
@@ -214,10 +215,7 @@ void BuildPreloader(platform::Scene& scene, const LevelFlowConfig& config) {
   flow.AddComponent<lm::Preloader>().levelManager = &manager;
   // The publisher's layer lives for the whole run: it is made once, here.
   scene.CreateObject("PublisherServices").AddComponent<Services::PublisherServices>();
-  // So does the ads manager (the shop's videos, the reward multiplier).
-  auto& ads = scene.CreateObject("Ads").AddComponent<Templates::Ads::AdsManager>();
-  ads.interFreezeTime = 30.0f;
-  ads.minLevelToShowInter = 3;
+  BuildPreloaderAds(scene);
 }
 
 }  // namespace shearball

@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
+#include <map>
 #include <iostream>
 
 namespace {
@@ -32,9 +33,12 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 1000000));
   auto* restart =
       app.add_flag("--restart-on-loss", o.restartOnLoss, "Headless: press restart instead of next after a lost level");
-  app.add_option("--match-length", o.matchLength, "Headless: every match lasts this many seconds (quick runs)")
+  app.add_option("--match-length", o.matchLength,
+                 "Every match lasts this many seconds (quick runs, headless or in the window)")
       ->check(CLI::Range(1.0f, 600.0f));
-  auto* print = app.add_flag("--print-settings", o.printSettings, "Print every stored setting (key, type, value) at the end");
+  auto* print = app.add_flag("--print-settings", o.printSettings,
+                             "Print every stored setting (key, type, value) at the end; headless levels also print "
+                             "what each one changed");
   app.add_option("--jobs", o.jobs,
                  "Headless --levels: play level k (the k-th of the linear order) as an independent run seeded "
                  "seed + k, on this many threads; nothing is stored; prints the throughput")
@@ -66,6 +70,21 @@ int main(int argc, char** argv) {
                  "print each step and the shop at the end; exits 1 at a step that cannot be done")
       ->check(CLI::ExistingFile);
   shearball::AddAdsOptions(app, o.ads);
+  const std::map<std::string, shearball::ScreenChoice> choices{{"watch", shearball::ScreenChoice::Watch},
+                                                               {"decline", shearball::ScreenChoice::Decline},
+                                                               {"random", shearball::ScreenChoice::Random}};
+  const auto choice = [&choices](shearball::ScreenChoice& to) {
+    return [&choices, &to](const std::string& v) { to = choices.at(v); };
+  };
+  app.add_option_function<std::string>("--on-multiplier", choice(o.onMultiplier),
+                                       "Headless: after a win, watch the reward multiplier's video, decline it "
+                                       "(\"No, thanks\"), or toss a coin seeded by --seed (default: random)")
+      ->check(CLI::IsMember({"watch", "decline", "random"}));
+  app.add_option_function<std::string>("--on-gift", choice(o.onGift),
+                                       "Headless: watch or decline the gift screen's boost and unlock offers, or toss "
+                                       "a coin seeded by --seed (default: random)")
+      ->check(CLI::IsMember({"watch", "decline", "random"}));
+  app.add_flag("--autopilot", o.autopilot, "Window: the autopilot steers you (headless runs always use it)");
   app.footer(
       "Progress bar examples: shearball --scene ProgressBarExamples (the menu), or one example, e.g.\n"
       "  shearball --headless --scene Example_StageBar --script keys.txt --log run.log\n"

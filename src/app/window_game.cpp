@@ -2,6 +2,7 @@
 
 #include "app/game_setup.h"
 #include "app/input_script.h"
+#include "app/level_run.h"
 #include "frontend/renderer.h"
 #include "frontend/ui_painter.h"
 #include "frontend/window.h"
@@ -42,7 +43,12 @@ int RunWindow(const Options& options, std::ostream& out) {
   const InputScript::Hooks hooks{[&](const std::string& file) { shots.push_back(file); }, [&] { running = false; }};
   double seconds = 0.0;
   int frames = 0;
+  uint64_t built = 0;
   while (running && window->PollEvents(runtime.Input())) {
+    if (runtime.ScenesBuilt() != built) {
+      built = runtime.ScenesBuilt();
+      if (options.autopilot || options.matchLength) PrepareUnattendedLevel(runtime, options.matchLength, options.autopilot);
+    }
     const float dt = window->FrameSeconds();
     seconds += dt;
     if (script) script->Advance(seconds, runtime.Input(), hooks);
@@ -68,6 +74,7 @@ int RunWindow(const Options& options, std::ostream& out) {
     window->Present();
   }
   setup.PrintStatus(out);
+  if (options.printSettings) PrintSettings(runtime, out);
   return 0;
 }
 

@@ -299,7 +299,7 @@ ShopViewer& BuildShopScreen(platform::Scene& scene, platform::SceneObject& canva
 
   // The button of the start screen, under the coin counter.
   SceneObject& open = b.Child(root, "OpenShop");
-  Builder::Place(open, {1, 1}, {1, 1}, {-40, -260}, {200, 200});
+  Builder::Place(open, {1, 1}, {1, 1}, {-30, -300}, {200, 200});
   viewer.open = &b.MakeButton(open, Color::FromBytes(255, 160, 50));
   SceneObject& icon = b.Child(open, "Icon");
   Builder::Place(icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 22}, {130, 130});
@@ -321,7 +321,7 @@ ShopViewer& BuildShopScreen(platform::Scene& scene, platform::SceneObject& canva
   Builder::Inset(backdrop, 0, 0, 0, 0);
   Builder::Picture(backdrop, "", kBackdrop, /*catchesPointer=*/true);
   SceneObject& panel = b.Child(window, "Panel");
-  Builder::Inset(panel, 30, 30, 240, 60);
+  Builder::Inset(panel, 30, 30, 280, 60);  // under the coin counter
   Builder::Picture(panel, "", kPanel, /*catchesPointer=*/true);
 
   SceneObject& title = b.Child(panel, "Title");

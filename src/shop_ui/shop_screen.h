@@ -7,8 +7,8 @@
 /// rewarded video. The level builder calls it; the values below are its editor-set fields.
 ///
 /// The window starts closed with the first tab in front. The coin counter and the coin
-/// flight are the scene's own (the counter is drawn above the window, where the paid coins
-/// land); the window shows the gem count itself.
+/// flight are the scene's own (the counter sits at the top right, 180 canvas units down,
+/// above the window, where the paid coins land); the window shows the gem count itself.
 
 #include "economy/economy_setup.h"
 #include "platform/scene/scene.h"
