@@ -2,6 +2,7 @@
 
 #include "ads/ads_manager.h"
 #include "economy/inventory.h"
+#include "economy/item_looks.h"
 #include "economy/player_wallet.h"
 #include "platform/log/log.h"
 #include "shop_ui/shop_ui_parts.h"
@@ -253,6 +254,9 @@ void ExampleShopTab::OnItemSelected(const std::string& itemName) {
 
 void ExampleShopTab::OnEquipItem(const std::string& itemName) {
   Inventory::Instance().GetItem(itemName).SetAsEquipped();
+  // The player wears it at once: the match of this level is played with it.
+  for (ItemSystems::EquippedItemLooks* looks : GetRuntime()->FindAllActive<ItemSystems::EquippedItemLooks>())
+    looks->ApplyEquippedLooks();
   platform::log::Info("OnEquipItem " + itemName);
 }
 

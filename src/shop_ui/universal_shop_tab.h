@@ -21,8 +21,8 @@
 ///
 /// What choosing, equipping and buying mean to the game are three hooks; this class only
 /// logs them and raises `NotImplementedError`, so a usable tab overrides all three.
-/// `ExampleShopTab` shows the chosen item's picture and name and equips items in the
-/// inventory. Main thread only.
+/// `ExampleShopTab` shows the chosen item's picture and name, equips items in the inventory
+/// and dresses the player in them at once. Main thread only.
 
 #include "economy/shop.h"
 #include "platform/serialization/data_asset.h"
@@ -116,7 +116,8 @@ class ExampleShopTab final : public UniversalShopTab {
 
   /// Shows `_itemView` with the item's picture (and its name); logs "OnItemSelected " + name.
   void OnItemSelected(const std::string& itemName) override;
-  /// Equips the item in the inventory; logs "OnEquipItem " + name.
+  /// Equips the item in the inventory and puts its look on the player at once (the
+  /// scene's `EquippedItemLooks`); logs "OnEquipItem " + name.
   void OnEquipItem(const std::string& itemName) override;
   /// Logs "OnBuyItem " + name.
   void OnBuyItem(const std::string& itemName) override;

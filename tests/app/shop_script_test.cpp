@@ -6,11 +6,14 @@
 #include "app/shop_script.h"
 
 #include "core/observer.h"
+#include "economy/item_looks.h"
+#include "platform/graphics/renderer.h"
 #include "level_flow/start_on_click.h"
 #include "platform/serialization/build_list.h"
 #include "platform/serialization/content_library.h"
 #include "platform/ui/rect_transform.h"
 #include "shop_ui/shop_viewer.h"
+#include "shop_ui/universal_shop_tab.h"
 #include "support/runtime_fixture.h"
 
 #include <gmock/gmock.h>
@@ -273,6 +276,27 @@ TEST_F(ShopOnTheStartScreen, TheShopButtonOpensTheShopAndDoesNotStartTheMatch) {
   TapOn(Prompt()->GetSceneObject());
   EXPECT_TRUE(hub.IsGameLaunched());
   EXPECT_FALSE(viewer.GetSceneObject().ActiveInHierarchy()) << "the shop leaves with the start screen";
+}
+
+TEST_F(ShopOnTheStartScreen, ABladeEquippedInTheShopIsTheOneThePlayerPlaysWith) {
+  runtime_.GetSettings().SetInt("CoinAmount", 500);
+  runtime_.LoadSceneNow("Level_01_Tutorial");
+  Frames(2);
+  ShopViewer& viewer = *runtime_.FindAllActive<ShopViewer>().at(0);
+  TapOn(viewer.open->GetSceneObject());
+  platform::SceneObject* gold = nullptr;
+  runtime_.ActiveScene()->ForEachObject([&](platform::SceneObject& o) {
+    if (o.GetName() == "BladeGold" && o.GetComponent<Templates::ItemSystems::ShopSystem::UI::ShopItemButton>()) gold = &o;
+  });
+  ASSERT_NE(gold, nullptr);
+  TapOn(*gold);
+  auto& tab = *static_cast<Templates::ItemSystems::ShopSystem::UI::UniversalShopTab*>(viewer.tabs.at(0).Get());
+  TapOn(tab.GetBuyButton()->GetSceneObject());
+  TapOn(tab.EquipButton()->GetSceneObject());
+  auto& looks = *runtime_.FindAllActive<Templates::ItemSystems::EquippedItemLooks>().at(0);
+  const Templates::ItemSystems::ItemLook* look = looks._looks->Find("BladeGold");
+  ASSERT_NE(look, nullptr);
+  EXPECT_EQ(looks._blade->MainMaterial().color, look->Color) << "the blade is gold before the match starts";
 }
 
 }  // namespace
