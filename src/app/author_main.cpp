@@ -1,6 +1,6 @@
 // shearball-author: the authoring operations that an editor would offer, on scene files.
 //
-//   shearball-author templates            write the standard templates (hair unit, score row)
+//   shearball-author templates            write the standard templates (hair unit, score row, shop)
 //   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
 //   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
 //   shearball-author clear|strip|snap     the hair tool's other operations
@@ -14,6 +14,7 @@
 #include "app/cli_checks.h"
 #include "app/game_setup.h"
 #include "app/level_builder.h"
+#include "app/level_builder_shop.h"
 #include "core/constants.h"
 #include "economy/coin_animator.h"
 #include "gameplay/hair/placement.h"
@@ -161,6 +162,11 @@ int WriteTemplates(const Common& c, bool force) {
     coins.templateObject = const_cast<platform::SceneObject*>(&library.Template(Templates::UI::kCoinTemplatePath));
     WriteChecked(c, library, Templates::UI::kCoinPoolPath, platform::SaveDataAsset(library, coins));
     std::cout << "wrote " << Templates::UI::kCoinPoolPath << "\n";
+  }
+  // The shop window of every level, built for the economy file.
+  if (force || !fs::exists(c.content / shearball::kShopTemplatePath)) {
+    platform::WriteContentFile(library, shearball::kShopTemplatePath, shearball::MakeShopTemplate(*rt));
+    std::cout << "wrote " << shearball::kShopTemplatePath << "\n";
   }
   return 0;
 }
@@ -504,7 +510,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);  // a missing or mistyped command is named below
 
   bool force = false;
-  auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row)");
+  auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row, coin, shop)");
   templates->add_flag("--force", force, "Replace existing files");
 
   LevelOptions level;

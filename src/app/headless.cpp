@@ -3,6 +3,7 @@
 #include "app/game_setup.h"
 #include "app/input_script.h"
 #include "app/level_run.h"
+#include "app/shop_script.h"
 #include "app/stored_progress.h"
 
 #include "core/observer.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 
 namespace shearball {
@@ -145,8 +147,12 @@ int RunScene(GameSetup& setup, const Options& options, HeadlessScript& script, s
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
+  if (options.jobs && options.shopScript)
+    throw std::invalid_argument("--shop-script plays one visit on one level: leave out --jobs");
   if (options.jobs) return PlayIndependentLevels(options, options.levels.value_or(1), *options.jobs, out);
   HeadlessScript script(options, out);  // a broken script stops the run before anything starts
+  std::optional<ShopScript> shopScript;
+  if (options.shopScript) shopScript = ShopScript::Load(*options.shopScript);
   GameSetup setup(options, /*virtualClocks=*/true);
   platform::Runtime& runtime = setup.GetRuntime();
   // Only the stored settings asked for: nothing is played, so nothing stored changes.
@@ -155,6 +161,11 @@ int RunHeadless(const Options& options, std::ostream& out) {
     return setup.Errors().Report(out) ? 1 : 0;
   }
   if (!setup.LoadFirstScene(out)) return 1;
+  if (shopScript) {
+    const int code = RunShopScript(setup, *shopScript, out);
+    if (options.printSettings) PrintSettings(runtime, out);
+    return code;
+  }
   if (options.levels || (!options.scene && !options.hair)) {
     // The real flow: the first scene (the preloader) resumes the stored level.
     PrintStoredProgress(runtime, out);

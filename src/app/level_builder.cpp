@@ -1,6 +1,7 @@
 #include "app/level_builder.h"
 
 #include "app/level_builder_rewards.h"
+#include "app/level_builder_shop.h"
 
 #include "ads/analytics_event_sender.h"
 #include "core/observer.h"
@@ -205,6 +206,7 @@ void BuildLevelFlow(platform::Scene& scene, const GameCore::BuiltMatch& match, c
   BuildTapPrompt(scene, canvas);
   BuildFinishScreen(scene, canvas);
   BuildLevelRewards(scene, match);
+  BuildLevelShop(scene, canvas);  // after the rewards: it takes their wallet, counter and coin flight
 }
 
 void BuildPreloader(platform::Scene& scene, const LevelFlowConfig& config) {

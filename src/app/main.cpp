@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
                  "Replay the timed pointer and key events of this file (tap, drag, key, press, release, hold, "
                  "screenshot, quit; see src/app/input_script.h), in the window or headless")
       ->check(CLI::ExistingFile);
+  app.add_option("--shop-script", o.shopScript,
+                 "Headless: visit the shop on the start screen of the stored level (or --scene) as the steps of this "
+                 "file say (open, tab, select, buy, equip, watch, close, wait, expect, show, play; see docs/shop.md), "
+                 "print each step and the shop at the end; exits 1 at a step that cannot be done")
+      ->check(CLI::ExistingFile);
   shearball::AddAdsOptions(app, o.ads);
   const std::map<std::string, shearball::ScreenChoice> choices{{"watch", shearball::ScreenChoice::Watch},
                                                                {"decline", shearball::ScreenChoice::Decline},
@@ -90,7 +95,8 @@ int main(int argc, char** argv) {
   app.footer(
       "Progress bar examples: shearball --scene ProgressBarExamples (the menu), or one example, e.g.\n"
       "  shearball --headless --scene Example_StageBar --script keys.txt --log run.log\n"
-      "See docs/progress-bars.md.");
+      "See docs/progress-bars.md.\n"
+      "The shop, headless: shearball --shop-script visit.txt --data-dir /tmp/save (docs/shop.md).");
   bool verbose = false;
   app.add_flag("--verbose", verbose, "Show every log line on the console (default: warnings and errors)");
   app.add_flag("--quiet", o.quiet, "Show no log lines on the console, only errors");
@@ -103,6 +109,7 @@ int main(int argc, char** argv) {
     platform::log::SetConsoleLevel(verbose ? platform::log::Level::Info
                                    : o.quiet ? platform::log::Level::Error
                                              : platform::log::Level::Warning);
+    if (o.shopScript) o.headless = true;  // a shop script plays on virtual clocks
     if (!o.headless && !HasDisplay()) {
       std::cout << "No display found (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER are unset): playing headless "
                    "instead.\n";

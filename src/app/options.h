@@ -40,6 +40,8 @@ struct Options {
   std::optional<std::filesystem::path> screenshot;
   /// Timed pointer and key events to replay (window, and headless `--scene` runs).
   std::optional<std::filesystem::path> script;
+  /// Headless: a visit to the shop to play on the first level's start screen (shop_script.h).
+  std::optional<std::filesystem::path> shopScript;
   /// The ads network and its knobs.
   AdsChoice ads;
   /// Headless: the player's answer to the reward multiplier and to the gift screen's offers.

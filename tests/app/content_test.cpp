@@ -85,7 +85,7 @@ TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
   auto& library = platform::ContentLibrary::Of(runtime_);
   std::vector<std::string> files;
   for (const auto& entry : platform::ReadBuildList(library)) files.push_back(entry.file);
-  files.insert(files.end(), {"templates/hair_unit.json", "templates/score_row.json"});
+  files.insert(files.end(), {"templates/hair_unit.json", "templates/score_row.json", "templates/shop.json"});
   for (const std::string& file : files) {
     const std::string canonical = platform::CanonicalText(SHEARBALL_CONTENT_DIR, file);
     const platform::FirstDifference d = platform::FindFirstDifference(ReadFile(library.Resolve(file)), canonical);
