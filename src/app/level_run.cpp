@@ -10,6 +10,7 @@
 #include "level_flow/finish_panel.h"
 #include "level_flow/level_manager.h"
 #include "level_flow/start_on_click.h"
+#include "platform/random/random.h"
 #include "platform/settings/settings.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
@@ -22,7 +23,6 @@
 #include <exception>
 #include <map>
 #include <ostream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -132,19 +132,20 @@ void PrintChanges(const SettingsSnapshot& before, const SettingsSnapshot& after,
   out << "  stored: " << (line.empty() ? "nothing changed" : line) << "\n";
 }
 
-// The player's answers: seeded, so a run can be repeated exactly.
+// The player's answers: seeded, so a run can be repeated exactly. platform::Random, not
+// <random>'s distributions, so the browser build makes the same choices as the desktop one.
 class Chooser {
  public:
   explicit Chooser(uint64_t seed) : rng_(seed) {}
   bool Watch(ScreenChoice choice) {
     if (choice == ScreenChoice::Watch) return true;
     if (choice == ScreenChoice::Decline) return false;
-    return std::uniform_int_distribution<int>(0, 1)(rng_) == 1;
+    return rng_.Range(0, 2) == 1;
   }
-  double ReadingSeconds() { return std::uniform_real_distribution<double>(kReadMin, kReadMax)(rng_); }
+  double ReadingSeconds() { return rng_.Range(static_cast<float>(kReadMin), static_cast<float>(kReadMax)); }
 
  private:
-  std::mt19937_64 rng_;
+  platform::Random rng_;
 };
 
 // One visit of the multiplier screen.
