@@ -10,7 +10,16 @@ packages=(
   libbullet-dev nlohmann-json3-dev libsqlite3-dev libspdlog-dev libfmt-dev
   libglm-dev libcli11-dev
   fonts-dejavu-core xvfb xauth imagemagick
+  # The browser build and its test: Debian's emscripten (with node-acorn), the tools that
+  # fetch and unpack Debian's source packages and make SQLite's amalgamation, Chromium.
+  emscripten node-acorn dpkg-dev tcl chromium
+  # Fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+  clang-14 libclang-rt-14-dev
 )
+# Node and npm run emscripten's tools and the browser test; a machine may bring its own
+# Node (with its own npm), which Debian's packages would conflict with.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 # The ray benchmark's reference (bench/platform/physics); the game never uses it.
 if [ "$(dpkg --print-architecture 2>/dev/null)" = amd64 ]; then packages+=(libembree-dev); fi
 

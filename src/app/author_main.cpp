@@ -1,6 +1,6 @@
 // shearball-author: the authoring operations that an editor would offer, on scene files.
 //
-//   shearball-author templates            write the standard templates (hair unit, score row)
+//   shearball-author templates            write the standard templates (hair unit, score row, shop)
 //   shearball-author hair-template NAME   write a coat: a hair unit template with its colour and size
 //   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
 //   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
@@ -12,11 +12,16 @@
 //   shearball-author register SCENE       list a scene in the build list and the levels queue
 
 #include "app/author_commands.h"
+#include "app/cli_checks.h"
+#include "app/game_setup.h"
 #include "app/level_builder.h"
+#include "app/level_builder_shop.h"
 #include "core/constants.h"
 #include "economy/coin_animator.h"
 #include "gameplay/hair/hair_unit.h"
 #include "gameplay/hair/placement.h"
+#include "gameplay/match/game_manager.h"
+#include "level_flow/level_manager.h"
 #include "gameplay/match/match_builder.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/renderer.h"
@@ -34,7 +39,9 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
@@ -49,7 +56,29 @@ namespace fs = std::filesystem;
 
 struct Common {
   fs::path content = SHEARBALL_CONTENT_DIR;
+  /// Every error line of the run: a tool never writes after one.
+  shearball::ErrorTally* errors = nullptr;
 };
+
+// Thrown instead of writing: the message says what was not written and why.
+class NotWritten : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Writes `text` to content file `path` (temporary file, then rename) unless an error was
+// logged since the tool started: a scene that half loaded must not replace the good one.
+void RefuseAfterErrors(const Common& c, const std::string& path) {
+  if (c.errors && c.errors->Count() > 0) {
+    throw NotWritten(fmt::format("{} is not written: {} error{} came first; the first: {}", path, c.errors->Count(),
+                                 c.errors->Count() == 1 ? "" : "s", c.errors->First()));
+  }
+}
+
+void WriteChecked(const Common& c, platform::ContentLibrary& library, const std::string& path, const std::string& text) {
+  RefuseAfterErrors(c, path);
+  platform::WriteContentFile(library, path, text);
+}
 
 /// Progress lines: a step counter and the time each step took.
 class Steps {
@@ -112,6 +141,18 @@ platform::Color ParseHexColor(const std::string& option, const std::string& text
   return platform::Color::FromBytes(byte(1), byte(3), byte(5));
 }
 
+// A scene name becomes a file name under scenes/: nothing that could leave the folder.
+CLI::Validator SceneName() {
+  return CLI::Validator(
+      [](std::string& name) -> std::string {
+        const bool ok = !name.empty() && name.size() <= 100 && std::all_of(name.begin(), name.end(), [](char ch) {
+          return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '-';
+        });
+        return ok ? std::string() : "a scene name is 1 to 100 letters, digits, '_' or '-'";
+      },
+      "NAME");
+}
+
 // ---- templates ------------------------------------------------------------------------
 
 // The hair unit as levels place it: baked units already sit on the surface, so the unit
@@ -143,15 +184,20 @@ int WriteTemplates(const Common& c, bool force) {
       continue;
     }
     const bool hair = root->GetComponent<GameCore::Hairs::HairData>() != nullptr;
-    platform::WriteContentFile(library, path, hair ? BakedHairTemplate(*rt, *root) : platform::SaveTemplate(library, *root));
+    WriteChecked(c, library, path, hair ? BakedHairTemplate(*rt, *root) : platform::SaveTemplate(library, *root));
     std::cout << "wrote " << path << "\n";
   }
   // The coin flight's pool: registered under its template's name, "CoinUI".
   if (force || !fs::exists(c.content / Templates::UI::kCoinPoolPath)) {
     ObjectPooling::Pool coins;
     coins.templateObject = const_cast<platform::SceneObject*>(&library.Template(Templates::UI::kCoinTemplatePath));
-    platform::WriteContentFile(library, Templates::UI::kCoinPoolPath, platform::SaveDataAsset(library, coins));
+    WriteChecked(c, library, Templates::UI::kCoinPoolPath, platform::SaveDataAsset(library, coins));
     std::cout << "wrote " << Templates::UI::kCoinPoolPath << "\n";
+  }
+  // The shop window of every level, built for the economy file.
+  if (force || !fs::exists(c.content / shearball::kShopTemplatePath)) {
+    WriteChecked(c, library, shearball::kShopTemplatePath, shearball::MakeShopTemplate(*rt));
+    std::cout << "wrote " << shearball::kShopTemplatePath << "\n";
   }
   return 0;
 }
@@ -169,7 +215,7 @@ int WriteSpawnerExample(const Common& c, bool force) {
   const auto shapes = ObjectPooling::MakeSpawnerTemplates();
   std::vector<std::string> shapePaths;
   for (const auto& [path, root] : shapes) {
-    platform::WriteContentFile(library, path, platform::SaveTemplate(library, *root));
+    WriteChecked(c, library, path, platform::SaveTemplate(library, *root));
     shapePaths.push_back(path);
     std::cout << "wrote " << path << "\n";
   }
@@ -188,19 +234,19 @@ int WriteSpawnerExample(const Common& c, bool force) {
     pool.poolTag = std::to_string(tag++);
     pool.autoReturn = true;
     pool.autoReturnDelay = 2.0f;
-    platform::WriteContentFile(library, assetPath, platform::SaveDataAsset(library, pool));
+    WriteChecked(c, library, assetPath, platform::SaveDataAsset(library, pool));
     std::cout << "wrote " << assetPath << "\n";
   }
   ObjectPooling::PoolGroup cubes;
   cubes.groupTag = "cubes";
   cubes.poolsInGroup.push_back({2, platform::AssetRef<ObjectPooling::Pool>(library.Asset<ObjectPooling::Pool>(pools[0].first))});
   cubes.poolsInGroup.push_back({1, platform::AssetRef<ObjectPooling::Pool>(library.Asset<ObjectPooling::Pool>(pools[2].first))});
-  platform::WriteContentFile(library, "data/pools/examples/cubes.json", platform::SaveDataAsset(library, cubes));
+  WriteChecked(c, library, "data/pools/examples/cubes.json", platform::SaveDataAsset(library, cubes));
   std::cout << "wrote data/pools/examples/cubes.json\n";
 
   rt->Catalog().Add(ObjectPooling::kSpawnerExampleScene, ObjectPooling::BuildSpawnerExample);
   platform::Scene& scene = rt->LoadSceneNow(ObjectPooling::kSpawnerExampleScene);
-  platform::WriteContentFile(library, scenePath, platform::SaveScene(scene));
+  WriteChecked(c, library, scenePath, platform::SaveScene(scene));
   std::cout << "wrote " << scenePath << " (list it in the build list)\n";
   return 0;
 }
@@ -249,7 +295,7 @@ int WriteCoat(const Common& c, const CoatOptions& o) {
   clip.size = 0.08f * o.length;
   clip.spreadDegrees = 110.0f;
   clip.gravity = 9.0f;
-  platform::WriteContentFile(library, path, BakedHairTemplate(*rt, *unit));
+  WriteChecked(c, library, path, BakedHairTemplate(*rt, *unit));
   std::cout << "wrote " << path << "\n";
   return 0;
 }
@@ -365,7 +411,7 @@ int NewLevel(const Common& c, const LevelOptions& o, const shearball::author::Re
     throw;
   }
   platform::Scene& scene = *built;
-  platform::WriteContentFile(library, path, platform::SaveScene(scene));
+  WriteChecked(c, library, path, platform::SaveScene(scene));
   std::cout << fmt::format("wrote {} ({} surface, {} {}; hair not baked yet: run `bake --scene {}`)\n", path,
                            o.shape, o.rivals, o.rivals == 1 ? "rival" : "rivals", o.name);
   if (plan) shearball::author::WriteRegistration(c.content, *plan, registration, std::cout);
@@ -382,7 +428,7 @@ int NewPreloader(const Common& c, shearball::author::RegisterOptions registratio
   auto& library = platform::ContentLibrary::Of(*rt);
   rt->Catalog().Add("Preloader", [](platform::Scene& s) { shearball::BuildPreloader(s, shearball::LevelFlowConfig{}); });
   platform::Scene& scene = shearball::author::BuildSceneOrThrow(*rt, "Preloader");
-  platform::WriteContentFile(library, path, platform::SaveScene(scene));
+  WriteChecked(c, library, path, platform::SaveScene(scene));
   std::cout << "wrote " << path << (plan ? "\n" : " (list it first in the build list, or use --register)\n");
   if (plan) shearball::author::WriteRegistration(c.content, *plan, registration, std::cout);
   return 0;
@@ -463,6 +509,7 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
   const std::string path = ScenePath(library, h.scene);
   rt->Catalog().Add(h.scene, platform::SceneFileBuilder(path));
   platform::Scene& scene = rt->LoadSceneNow(h.scene);
+  RefuseAfterErrors(c, path);  // a scene that did not load whole is not worked on
   auto& generator = FindGenerator(scene, path);
   if (op == "clear" || op == "bake") {
     steps.Begin(fmt::format("destroying {} generated units", CountChildren(generator.GetSceneObject())));
@@ -521,7 +568,7 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
     generator.OnDestroyPositioningComponents();
   }
   steps.Begin("writing " + path);
-  platform::WriteContentFile(library, path, platform::SaveScene(scene));
+  WriteChecked(c, library, path, platform::SaveScene(scene));
   steps.End();
   std::cout << fmt::format("{}: {} hair units\n", path, CountChildren(generator.GetSceneObject()));
   return 0;
@@ -551,7 +598,7 @@ int WriteExamples(const Common& c) {
   for (std::string_view name : ex::kExampleScenes) entryOf(name);  // every check before the first write
 
   const std::string point(ex::kStagePointTemplate);
-  platform::WriteContentFile(library, point, platform::SaveTemplate(library, *ex::MakeStagePointTemplate()));
+  WriteChecked(c, library, point, platform::SaveTemplate(library, *ex::MakeStagePointTemplate()));
   std::cout << "wrote " << point << "\n";
   const platform::SceneObject& stagePoint = library.Template(point);
   struct File {
@@ -565,7 +612,7 @@ int WriteExamples(const Common& c) {
     files.push_back({name, entryOf(name).file, platform::SaveScene(rt->LoadSceneNow(name))});
   }
   for (const File& f : files) {
-    platform::WriteContentFile(library, f.path, f.text);
+    WriteChecked(c, library, f.path, f.text);
     std::cout << fmt::format("wrote {} (build index {})\n", f.path, indexOf(f.scene));
   }
   return 0;
@@ -573,12 +620,21 @@ int WriteExamples(const Common& c) {
 
 // ---- check ----------------------------------------------------------------------------
 
+// Loads every scene of the build list as the game would (one frame of play) and reports
+// what the game would refuse: errors while loading or starting, an empty list, scenes that
+// hold nothing to play. Exits 1 when anything is reported.
 int Check(const Common& c) {
   platform::RuntimeOptions o;
   platform::Runtime rt(o);
   platform::ContentLibrary::Of(rt).SetRoot(c.content);
   platform::log::LogCapture capture;
+  // The problems are listed under each scene; the console would only repeat them.
+  platform::log::SetConsoleEnabled(false);
   const auto entries = platform::RegisterBuildList(rt);
+  if (entries.empty()) {
+    std::cout << "the build list lists no scene: the game has nothing to play\n";
+    return 1;
+  }
   int bad = 0;
   for (const auto& e : entries) {
     capture.Clear();
@@ -586,12 +642,20 @@ int Check(const Common& c) {
     platform::Scene& s = rt.LoadSceneNow(e.name);
     rt.Tick(1.0f / 60.0f);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const int errors = capture.CountLevel(platform::log::Level::Error);
-    bad += errors > 0;
+    std::vector<std::string> problems;
+    for (const auto& line : capture.Lines())
+      if (line.level == platform::log::Level::Error) problems.push_back(line.text);
     size_t objects = 0;
     s.ForEachObject([&](platform::SceneObject&) { ++objects; });
+    const bool match = !rt.FindAllActive<GameCore::GameManager>().empty();
+    const bool preloader = !rt.FindAllActive<Templates::LevelManagement::Preloader>().empty();
+    if (objects == 0 && problems.empty()) problems.push_back("the scene holds no objects");
+    else if (!match && !preloader && problems.empty())
+      problems.push_back("the scene holds neither a match (GameManager) nor a preloader: the game cannot play it");
+    bad += !problems.empty();
     std::cout << fmt::format("{:<28} {:>8} objects {:>7.0f} ms  {}\n", e.name, objects, ms,
-                             errors ? fmt::format("{} error(s)", errors) : "ok");
+                             problems.empty() ? "ok" : fmt::format("{} problem(s)", problems.size()));
+    for (const std::string& p : problems) std::cout << "    " << p << "\n";
   }
   return bad ? 1 : 0;
 }
@@ -605,23 +669,43 @@ int main(int argc, char** argv) {
   app.require_subcommand(0, 1);  // a missing or mistyped command is named below
 
   bool force = false;
-  auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row)");
+  auto* templates = app.add_subcommand("templates", "Write the standard templates (hair unit, score row, coin, shop)");
   templates->add_flag("--force", force, "Replace existing files");
 
   LevelOptions level;
   auto* newLevel = app.add_subcommand("new-level", "Write a level scene: surface, players, camera, screens (hair not baked)");
-  newLevel->add_option("name", level.name, "Scene name (also its file name under scenes/)")->required();
+  newLevel->add_option("name", level.name, "Scene name (also its file name under scenes/): letters, digits, _ and -")
+      ->required()
+      ->check(SceneName());
   newLevel->add_option("--shape", level.shape, "sphere, ellipsoid, blob, box, capsule or torus")->capture_default_str();
-  newLevel->add_option("--size", level.size, "Main radius (half size for boxes)")->capture_default_str();
-  newLevel->add_option("--minor", level.minor, "Tube radius of a torus")->capture_default_str();
-  newLevel->add_option("--height", level.height, "Straight part of a capsule")->capture_default_str();
-  newLevel->add_option("--amplitude", level.amplitude, "Lump height of a blob")->capture_default_str();
-  newLevel->add_option("--detail", level.detail, "Mesh detail of the surface")->capture_default_str();
-  newLevel->add_option("--hair", level.hair, "Hair units the level is meant to have")->capture_default_str();
+  newLevel->add_option("--size", level.size, "Main radius (half size for boxes)")
+      ->check(shearball::FiniteRange(0.5, 500.0))
+      ->capture_default_str();
+  newLevel->add_option("--minor", level.minor, "Tube radius of a torus")
+      ->check(shearball::FiniteRange(0.1, 500.0))
+      ->capture_default_str();
+  newLevel->add_option("--height", level.height, "Straight part of a capsule")
+      ->check(shearball::FiniteRange(0.0, 1000.0))
+      ->capture_default_str();
+  newLevel->add_option("--amplitude", level.amplitude, "Lump height of a blob")
+      ->check(shearball::FiniteRange(0.0, 500.0))
+      ->capture_default_str();
+  newLevel->add_option("--detail", level.detail, "Mesh detail of the surface")
+      ->check(CLI::Range(2, 128))
+      ->capture_default_str();
+  newLevel->add_option("--hair", level.hair, "Hair units the level is meant to have")
+      ->check(CLI::Range(0, 2000000))
+      ->capture_default_str();
   newLevel->add_option("--rivals", level.rivals, "Computer rivals (0..7)")->check(CLI::Range(0, 7))->capture_default_str();
-  newLevel->add_option("--seed", level.seed, "Seed of a blob's lumps")->capture_default_str();
-  newLevel->add_option("--match-length", level.matchLength, "Match length in seconds")->capture_default_str();
-  newLevel->add_option("--rival-speed", level.rivalSpeed, "Rivals' speed (units per second)")->capture_default_str();
+  newLevel->add_option("--seed", level.seed, "Seed of a blob's lumps")
+      ->check(CLI::Range(0, 2147483647))
+      ->capture_default_str();
+  newLevel->add_option("--match-length", level.matchLength, "Match length in seconds")
+      ->check(shearball::FiniteRange(1.0, 3600.0))
+      ->capture_default_str();
+  newLevel->add_option("--rival-speed", level.rivalSpeed, "Rivals' speed (units per second)")
+      ->check(shearball::FiniteRange(0.0, 100.0))
+      ->capture_default_str();
   newLevel->add_option("--hair-template", level.hairTemplate, "The hair unit template (a coat: see hair-template)")
       ->capture_default_str();
   newLevel->add_option("--skin", level.skin, "Colour of the body under the hair, \"#rrggbb\"");
@@ -659,10 +743,11 @@ int main(int argc, char** argv) {
   };
   auto* bake = app.add_subcommand("bake", "Destroy generated hair, generate it again over the mesh, snap it, save");
   addHair(bake);
-  bake->add_option("--count", hair.count, "Units to generate (default: the generator's count)");
+  bake->add_option("--count", hair.count, "Units to generate (default: the generator's count)")
+      ->check(shearball::FiniteRange(0.0, 2000000.0));
   bake->add_flag("--random", hair.random, "Pick vertices at random instead of evenly spaced");
   bake->add_flag("--spread", hair.spread, "Move each unit by a random offset around its vertex");
-  bake->add_option("--seed", hair.seed, "Seed of the random picks");
+  bake->add_option("--seed", hair.seed, "Seed of the random picks")->check(shearball::Unsigned64());
   auto* clear = app.add_subcommand("clear", "Destroy the generated hair units and save");
   addHair(clear);
   auto* strip = app.add_subcommand("strip", "Remove the placement components from the units and save "
@@ -670,7 +755,7 @@ int main(int argc, char** argv) {
   addHair(strip);
   auto* snap = app.add_subcommand("snap", "Run the authoring-mode snap of the units and save");
   addHair(snap);
-  snap->add_option("--frames", hair.frames, "Authoring frames to run")->capture_default_str();
+  snap->add_option("--frames", hair.frames, "Authoring frames to run")->check(CLI::Range(1, 100000))->capture_default_str();
   auto* examples = app.add_subcommand(
       "examples", "Write the progress bar example scenes and their stage point template (the build list names them)");
   auto* check = app.add_subcommand("check", "Load every scene of the build list and report problems");
@@ -684,6 +769,8 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   if (const int problem = shearball::author::CommandLineProblem(app, std::cerr)) return problem;
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
+  shearball::ErrorTally errors;
+  common.errors = &errors;
   try {
     if (templates->parsed()) return WriteTemplates(common, force);
     if (hairTemplate->parsed()) return WriteCoat(common, coat);

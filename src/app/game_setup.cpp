@@ -15,6 +15,12 @@
 
 namespace shearball {
 
+bool ErrorTally::Report(std::ostream& out) const {
+  if (count_ == 0) return false;
+  out << fmt::format("The run logged {} error{}; the first: {}\n", count_, count_ == 1 ? "" : "s", first_);
+  return true;
+}
+
 GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings) : options_(options) {
   platform::RuntimeOptions ro;
   ro.seed = options.seed;
@@ -27,8 +33,14 @@ GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySe
   }
   runtime_ = std::make_unique<platform::Runtime>(ro);
   InstallAds(*runtime_, options.ads, options.seed, /*headless=*/virtualClocks);
+  // A store that stops taking writes mid-game (a full disk) must not throw into the level
+  // flow: the game plays on from memory and says so once.
+  runtime_->GetSettings().SetMemoryFallback(true);
   platform::ContentLibrary::Of(*runtime_).SetRoot(options.content);
   if (!options.hair) platform::RegisterBuildList(*runtime_);
+  // A damaged store set aside while opening is said in the log and the game starts afresh:
+  // that does not make the run fail. What goes wrong from here on does.
+  errors_.Reset();
 }
 
 void GameSetup::AdvanceWall(double seconds) {

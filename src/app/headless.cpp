@@ -3,11 +3,13 @@
 #include "app/game_setup.h"
 #include "app/input_script.h"
 #include "app/level_run.h"
+#include "app/shop_script.h"
 #include "app/stored_progress.h"
 
 #include "core/observer.h"
 #include "gameplay/match/game_manager.h"
 #include "gameplay/match/match_builder.h"
+#include "gameplay/match/timer_panel.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/serialization/build_list.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 
 namespace shearball {
@@ -32,6 +35,8 @@ constexpr int kDefaultSceneFrames = 600;
 struct Report {
   std::string result;  // "won", "lost" or empty when stopped early
   int frames = 0;
+  bool stuck = false;  // played to no result although no frame count was given
+  bool brokenStart = false;  // errors were logged before the match began: not played
 };
 
 // The events of --script, fed into the runtime's input like the window's (the same
@@ -74,9 +79,21 @@ Report PlayMatch(GameSetup& setup, int frameLimit, HeadlessScript& script) {
   };
   const int startFrame = static_cast<int>(kSecondsBeforeStart / kFrame);
   while (r.frames < startFrame) tick();
+  // Errors while the scene was built or its components started (their first frame
+  // included): the match would not be the level.
+  if (setup.Errors().Count() > 0) {
+    r.brokenStart = true;
+    return r;
+  }
   hub.OnStartGame.Invoke();
-  const int limit = frameLimit > 0 ? frameLimit : std::numeric_limits<int>::max();
+  // Without a frame count the match plays to its result; one that gives none within two
+  // minutes past its clock's length never will.
+  double seconds = 120.0;
+  for (auto* clock : runtime.FindAllActive<GameCore::UI::TimerPanel>())
+    seconds = std::max(seconds, 120.0 + static_cast<double>(clock->_time));
+  const int limit = frameLimit > 0 ? frameLimit : startFrame + static_cast<int>(seconds / kFrame);
   while (r.result.empty() && r.frames < limit) tick();
+  r.stuck = frameLimit <= 0 && r.result.empty();
   return r;
 }
 
@@ -86,7 +103,7 @@ void PrintMatch(std::ostream& out, const std::string& title, const Report& r) {
   for (const auto& p : roster) ranked.push_back(&p);
   std::stable_sort(ranked.begin(), ranked.end(), [](auto* a, auto* b) { return a->GetScore() > b->GetScore(); });
   out << title << "\n";
-  int cut = 0;
+  int64_t cut = 0;
   for (const auto* p : ranked) {
     cut += p->GetScore();
     out << fmt::format("  {:<10} {:>6}{}\n", p->Name(), p->GetScore(), p->IsMainPlayer() ? "   <- you" : "");
@@ -130,30 +147,52 @@ int RunScene(GameSetup& setup, const Options& options, HeadlessScript& script, s
 }  // namespace
 
 int RunHeadless(const Options& options, std::ostream& out) {
+  if (options.jobs && options.shopScript)
+    throw std::invalid_argument("--shop-script plays one visit on one level: leave out --jobs");
   if (options.jobs) return PlayIndependentLevels(options, options.levels.value_or(1), *options.jobs, out);
   HeadlessScript script(options, out);  // a broken script stops the run before anything starts
+  std::optional<ShopScript> shopScript;
+  if (options.shopScript) shopScript = ShopScript::Load(*options.shopScript);
   GameSetup setup(options, /*virtualClocks=*/true);
   platform::Runtime& runtime = setup.GetRuntime();
+  // Only the stored settings asked for: nothing is played, so nothing stored changes.
+  if (options.printSettings && !options.levels && !options.scene && !options.hair && options.frames == 0) {
+    PrintSettings(runtime, out);
+    return setup.Errors().Report(out) ? 1 : 0;
+  }
   if (!setup.LoadFirstScene(out)) return 1;
+  if (shopScript) {
+    const int code = RunShopScript(setup, *shopScript, out);
+    if (options.printSettings) PrintSettings(runtime, out);
+    return code;
+  }
   if (options.levels || (!options.scene && !options.hair)) {
     // The real flow: the first scene (the preloader) resumes the stored level.
     PrintStoredProgress(runtime, out);
-    const int code = PlayLevels(setup, options.levels.value_or(1), options.restartOnLoss, options.matchLength, out);
+    int code = PlayLevels(setup, LevelRunOptions::From(options), out);
     if (options.printSettings) PrintSettings(runtime, out);
+    if (setup.Errors().Report(out) && code == 0) code = 1;
     return code;
   }
   const bool match = Templates::Observer::Exists() && GameCore::GameManager::Exists();
   const platform::Scene* scene = runtime.ActiveScene();
   if (!match && options.scene && scene && scene->RootCount() > 0 && !options.hair) {
-    const int code = RunScene(setup, options, script, out);
+    int code = RunScene(setup, options, script, out);
     if (options.printSettings) PrintSettings(runtime, out);
+    if (setup.Errors().Report(out) && code == 0) code = 1;
     return code;
   }
   if (!match) {
     out << fmt::format("Scene '{}' holds no match to play (see the log for why).\n", setup.FirstSceneName());
     return 1;
   }
+  if (options.matchLength)
+    for (auto* clock : runtime.FindAllActive<GameCore::UI::TimerPanel>()) clock->_time = *options.matchLength;
   const Report r = PlayMatch(setup, options.frames, script);
+  if (r.brokenStart) {
+    out << fmt::format("Scene '{}' did not start cleanly: {}\n", setup.FirstSceneName(), setup.Errors().First());
+    return 1;
+  }
   const std::string title =
       options.hair ? fmt::format("Shearball — a sandbox match, seed {}, {} hair units", runtime.GetRandom().SeedValue(),
                                  GameCore::HairSiteCount(GameCore::MatchConfig::Sphere(8.0f, *options.hair).surface,
@@ -161,7 +200,8 @@ int RunHeadless(const Options& options, std::ostream& out) {
                    : fmt::format("Shearball — {}, seed {}", setup.FirstSceneName(), runtime.GetRandom().SeedValue());
   PrintMatch(out, title, r);
   if (options.printSettings) PrintSettings(runtime, out);
-  return 0;
+  if (r.stuck) out << "The match gave no result (see the log for why).\n";
+  return setup.Errors().Report(out) || r.stuck ? 1 : 0;
 }
 
 }  // namespace shearball

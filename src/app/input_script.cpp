@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -13,7 +15,6 @@ namespace shearball {
 
 namespace {
 
-constexpr double kLargest = 1e6;  // seconds, and pixels or screen fractions
 
 const std::map<std::string, platform::Key>& KeyNames() {
   static const std::map<std::string, platform::Key> names = [] {
@@ -28,14 +29,42 @@ const std::map<std::string, platform::Key>& KeyNames() {
   return names;
 }
 
+// A script of timed taps is a few KB; anything far larger is not one.
+constexpr uintmax_t kMaxScriptBytes = 1 << 20;
+// Times, durations and positions a script may give (seconds; fractions or pixels).
+constexpr double kMaxSeconds = 24.0 * 3600.0;
+constexpr double kMaxCoordinate = 100000.0;
+
+// A word of the script as a message shows it: cut short, with control bytes (a NUL would
+// end the message) written as \xNN.
+std::string Shown(std::string_view word) {
+  std::string out;
+  for (size_t i = 0; i < word.size() && i < 40; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    out += c < 0x20 || c == 0x7f ? fmt::format("\\x{:02x}", c) : std::string(1, static_cast<char>(c));
+  }
+  if (word.size() > 40) out += "...";
+  return out;
+}
+
 }  // namespace
 
 InputScript InputScript::Load(const std::filesystem::path& path) {
-  std::ifstream in(path);
+  std::error_code ec;
+  const uintmax_t bytes = std::filesystem::file_size(path, ec);
+  if (!ec && bytes > kMaxScriptBytes) {
+    throw std::runtime_error(fmt::format("the input script '{}' is {} bytes; scripts are at most {} bytes",
+                                         path.string(), bytes, kMaxScriptBytes));
+  }
+  std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error(fmt::format("cannot read the input script '{}'", path.string()));
-  std::stringstream s;
-  s << in.rdbuf();
-  return Parse(s.str(), path.string());
+  std::string text(kMaxScriptBytes + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  if (text.size() > kMaxScriptBytes) {
+    throw std::runtime_error(fmt::format("the input script '{}' is larger than {} bytes", path.string(), kMaxScriptBytes));
+  }
+  return Parse(text, path.string());
 }
 
 InputScript InputScript::Parse(const std::string& text, const std::string& source) {
@@ -53,29 +82,31 @@ InputScript InputScript::Parse(const std::string& text, const std::string& sourc
     auto fail = [&](const std::string& what) -> std::runtime_error {
       return std::runtime_error(fmt::format("{}:{}: {}", source, number, what));
     };
-    auto number_at = [&](size_t i, const char* what) {
-      if (i >= w.size()) throw fail(fmt::format("'{}' needs {}", w[1], what));
+    auto number_at = [&](size_t i, const char* what, double min, double max) {
+      if (i >= w.size()) throw fail(fmt::format("'{}' needs {}", Shown(w[1]), what));
+      double v = 0.0;
       try {
         size_t used = 0;
-        const double v = std::stod(w[i], &used);
+        v = std::stod(w[i], &used);
         if (used != w[i].size() && w[i].substr(used) != "px") throw std::invalid_argument("");
-        if (!(std::abs(v) <= kLargest)) throw fail(fmt::format("'{}' is out of range ({})", w[i], what));
-        return v;
       } catch (const std::logic_error&) {
-        throw fail(fmt::format("'{}' is not a number ({})", w[i], what));
+        throw fail(fmt::format("'{}' is not a number ({})", Shown(w[i]), what));
       }
+      if (!std::isfinite(v) || v < min || v > max) {
+        throw fail(fmt::format("'{}' is out of range ({}, from {} to {})", Shown(w[i]), what, min, max));
+      }
+      return v;
     };
     auto point_at = [&](size_t i) {
       Point p;
-      p.x = static_cast<float>(number_at(i, "an x"));
-      p.y = static_cast<float>(number_at(i + 1, "a y"));
+      p.x = static_cast<float>(number_at(i, "an x", -kMaxCoordinate, kMaxCoordinate));
+      p.y = static_cast<float>(number_at(i + 1, "a y", -kMaxCoordinate, kMaxCoordinate));
       p.pixels = w[i].ends_with("px") || w[i + 1].ends_with("px");
       return p;
     };
     Step step;
     step.line = number;
-    step.at = number_at(0, "a time in seconds");
-    if (step.at < 0) throw fail(fmt::format("the time {} is before the start", w[0]));
+    step.at = number_at(0, "a time in seconds", 0.0, kMaxSeconds);
     if (w.size() < 2) throw fail("a time needs an action after it");
     step.action = w[1];
     if (step.action == "tap" || step.action == "down" || step.action == "up" || step.action == "move") {
@@ -83,14 +114,13 @@ InputScript InputScript::Parse(const std::string& text, const std::string& sourc
     } else if (step.action == "drag") {
       step.a = point_at(2);
       step.b = point_at(4);
-      step.duration = number_at(6, "a duration in seconds");
+      step.duration = number_at(6, "a duration in seconds", 0.0, kMaxSeconds);
     } else if (step.action == "key" || step.action == "press" || step.action == "release" || step.action == "hold") {
       if (w.size() < 3 || !KeyNames().count(w[2]))
-        throw fail(fmt::format("'{}' needs a key name (space, enter, escape, a..z, arrows)", step.action));
+        throw fail(fmt::format("'{}' needs a key name (space, enter, escape, a..z, arrows)", Shown(step.action)));
       step.text = w[2];
       if (step.action == "hold") {
-        const double seconds = number_at(3, "a duration in seconds");
-        if (seconds < 0) throw fail("'hold' needs a duration of 0 seconds or more");
+        const double seconds = number_at(3, "a duration in seconds", 0.0, kMaxSeconds);
         // A hold is a press now and a release later (after the press, even at the same time).
         step.action = "press";
         script.steps_.push_back(step);
@@ -102,7 +132,7 @@ InputScript InputScript::Parse(const std::string& text, const std::string& sourc
       step.text = w[2];
     } else if (step.action != "quit") {
       throw fail(fmt::format("unknown action '{}' (tap, down, move, drag, up, key, press, release, hold, screenshot, quit)",
-                             step.action));
+                             Shown(step.action)));
     }
     script.steps_.push_back(step);
   }

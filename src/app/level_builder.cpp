@@ -1,5 +1,8 @@
 #include "app/level_builder.h"
 
+#include "app/level_builder_rewards.h"
+#include "app/level_builder_shop.h"
+
 #include "ads/analytics_event_sender.h"
 #include "core/observer.h"
 #include "level_flow/finish_panel.h"
@@ -202,6 +205,8 @@ void BuildLevelFlow(platform::Scene& scene, const GameCore::BuiltMatch& match, c
   BuildLevelBars(scene, canvas);
   BuildTapPrompt(scene, canvas);
   BuildFinishScreen(scene, canvas);
+  BuildLevelRewards(scene, match);
+  BuildLevelShop(scene, canvas);  // after the rewards: it takes their wallet, counter and coin flight
 }
 
 void BuildPreloader(platform::Scene& scene, const LevelFlowConfig& config) {
@@ -210,6 +215,7 @@ void BuildPreloader(platform::Scene& scene, const LevelFlowConfig& config) {
   flow.AddComponent<lm::Preloader>().levelManager = &manager;
   // The publisher's layer lives for the whole run: it is made once, here.
   scene.CreateObject("PublisherServices").AddComponent<Services::PublisherServices>();
+  BuildPreloaderAds(scene);
 }
 
 }  // namespace shearball

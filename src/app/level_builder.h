@@ -1,7 +1,8 @@
 #pragma once
 // Assembles the level flow around a match for the authoring tool: the start camera
-// flight, the tap prompt, the finish screen, the level bars, the level sequence and the
-// analytics forwarder; and the preloader scene that resumes the stored level.
+// flight, the tap prompt, the finish screen, the level bars, the level sequence, the
+// analytics forwarder and the shop of the start screen (level_builder_shop.h); and the
+// preloader scene that resumes the stored level and starts the ads manager.
 
 #include "gameplay/match/match_builder.h"
 #include "level_flow/level_manager.h"

@@ -10,6 +10,10 @@
 
 namespace shearball {
 
+/// How the headless player answers an offer of a rewarded video (the multiplier screen,
+/// the gift screen's offers): it watches, declines, or tosses a seeded coin each time.
+enum class ScreenChoice { Watch, Decline, Random };
+
 struct Options {
   bool headless = false;
   std::optional<uint64_t> seed;
@@ -36,8 +40,15 @@ struct Options {
   std::optional<std::filesystem::path> screenshot;
   /// Timed pointer and key events to replay (window, and headless `--scene` runs).
   std::optional<std::filesystem::path> script;
+  /// Headless: a visit to the shop to play on the first level's start screen (shop_script.h).
+  std::optional<std::filesystem::path> shopScript;
   /// The ads network and its knobs.
   AdsChoice ads;
+  /// Headless: the player's answer to the reward multiplier and to the gift screen's offers.
+  ScreenChoice onMultiplier = ScreenChoice::Random;
+  ScreenChoice onGift = ScreenChoice::Random;
+  /// The human is steered by the autopilot in the window too (headless runs always are).
+  bool autopilot = false;
 };
 
 }  // namespace shearball

@@ -1,74 +1,120 @@
 #include "app/window_game.h"
 
-#include "app/game_setup.h"
-#include "app/input_script.h"
+#include "app/level_run.h"
 #include "frontend/renderer.h"
 #include "frontend/ui_painter.h"
 #include "frontend/window.h"
 #include "platform/graphics/default_meshes.h"
 #include "platform/graphics/mesh_library.h"
-#include "platform/log/log.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
 
-#include <optional>
+#include <cstdlib>
 #include <ostream>
 
 namespace shearball {
 
-int RunWindow(const Options& options, std::ostream& out) {
+std::unique_ptr<WindowGame> WindowGame::Start(const Options& options, std::ostream& out, int& code) {
   std::string why;
   auto window = frontend::Window::Open({}, why);
   if (!window) {
     out << "No window can be opened (" << why << "): playing headless instead.\n";
-    return -1;
+    code = -1;
+    return nullptr;
   }
-  std::optional<InputScript> script;
-  if (options.script) script = InputScript::Load(*options.script);
+  // A DISPLAY that names no server makes SDL fall back to a driver that shows nothing: the
+  // game would run in a window nobody can see, for ever. Only when asked for is that fine.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    const char* display = std::getenv("DISPLAY");
+    out << fmt::format("No window can be shown: {} names no display that can be opened (SDL fell back to its '{}' "
+                       "driver, which shows nothing): playing headless instead.\n",
+                       display && *display ? fmt::format("DISPLAY '{}'", display) : std::string("the environment"),
+                       driver);
+    code = -1;
+    return nullptr;
+  }
+  std::unique_ptr<WindowGame> game(new WindowGame(options, out, std::move(window)));
+  if (!game->setup_.LoadFirstScene(out)) {
+    code = 1;
+    return nullptr;
+  }
+  code = 0;
+  return game;
+}
 
-  GameSetup setup(options, /*virtualClocks=*/false);
-  platform::Runtime& runtime = setup.GetRuntime();
+WindowGame::WindowGame(const Options& options, std::ostream& out, std::unique_ptr<frontend::Window> window)
+    : options_(options), out_(out), window_(std::move(window)), setup_(options, /*virtualClocks=*/false) {
+  if (options.script) script_ = InputScript::Load(*options.script);
+  platform::Runtime& runtime = setup_.GetRuntime();
   platform::RegisterDefaultMeshes(runtime.Service<platform::MeshLibrary>());
-  frontend::Renderer renderer;
-  frontend::UiPainter painter;
-  runtime.SetDrawCallback([&] {
-    renderer.Draw(runtime);
-    painter.Paint(runtime, window->DrawableSize());
+  renderer_ = std::make_unique<frontend::Renderer>();
+  painter_ = std::make_unique<frontend::UiPainter>();
+  runtime.SetDrawCallback([this] {
+    renderer_->Draw(setup_.GetRuntime());
+    painter_->Paint(setup_.GetRuntime(), window_->DrawableSize());
   });
-  if (!setup.LoadFirstScene(out)) return 1;
+}
 
-  bool running = true;
-  std::vector<std::string> shots;
-  const InputScript::Hooks hooks{[&](const std::string& file) { shots.push_back(file); }, [&] { running = false; }};
-  double seconds = 0.0;
-  int frames = 0;
-  while (running && window->PollEvents(runtime.Input())) {
-    const float dt = window->FrameSeconds();
-    seconds += dt;
-    if (script) script->Advance(seconds, runtime.Input(), hooks);
-    runtime.Tick(dt);
-    ++frames;
-    // Screenshots read the finished frame, before it is shown.
-    for (const std::string& file : shots) {
-      try {
-        window->SaveScreenshot(file);
-        out << "screenshot " << file << "\n";
-      } catch (const std::exception& e) {
-        out << e.what() << "\n";
-      }
-    }
-    shots.clear();
-    if (options.frames > 0 && frames == options.frames) {
-      if (options.screenshot) {
-        window->SaveScreenshot(*options.screenshot);
-        out << "screenshot " << options.screenshot->string() << "\n";
-      }
-      running = false;
-    }
-    window->Present();
+// The GL objects go before the window that holds their context.
+WindowGame::~WindowGame() {
+  setup_.GetRuntime().SetDrawCallback({});
+  painter_.reset();
+  renderer_.reset();
+}
+
+bool WindowGame::Frame() {
+  platform::Runtime& runtime = setup_.GetRuntime();
+  if (!running_ || !window_->PollEvents(runtime.Input())) return false;
+  if (runtime.ScenesBuilt() != built_) {
+    built_ = runtime.ScenesBuilt();
+    if (options_.autopilot || options_.matchLength) PrepareUnattendedLevel(runtime, options_.matchLength, options_.autopilot);
   }
-  setup.PrintStatus(out);
-  return 0;
+  const float dt = window_->FrameSeconds();
+  seconds_ += dt;
+  if (script_) {
+    const InputScript::Hooks hooks{[this](const std::string& file) { shots_.push_back(file); },
+                                   [this] { running_ = false; }};
+    script_->Advance(seconds_, runtime.Input(), hooks);
+  }
+  runtime.Tick(dt);
+  ++frames_;
+  // Screenshots read the finished frame, before it is shown.
+  for (const std::string& file : shots_) {
+    try {
+      window_->SaveScreenshot(file);
+      out_ << "screenshot " << file << "\n";
+    } catch (const std::exception& e) {
+      out_ << e.what() << "\n";
+    }
+  }
+  shots_.clear();
+  if (options_.frames > 0 && frames_ == options_.frames) {
+    if (options_.screenshot) {
+      window_->SaveScreenshot(*options_.screenshot);
+      out_ << "screenshot " << options_.screenshot->string() << "\n";
+    }
+    running_ = false;
+  }
+  window_->Present();
+  return running_;
+}
+
+int RunWindow(const Options& options, std::ostream& out) {
+  int code = 0;
+  auto game = WindowGame::Start(options, out, code);
+  if (!game) return code;
+#ifdef __EMSCRIPTEN__
+  return RunInBrowser(std::move(game));
+#else
+  while (game->Frame()) {
+  }
+  game->PrintStatus();
+  if (options.printSettings) PrintSettings(game->GetRuntime(), out);
+  return game->ReportErrors() ? 1 : 0;
+#endif
 }
 
 }  // namespace shearball

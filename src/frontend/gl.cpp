@@ -2,6 +2,11 @@
 
 #include <fmt/format.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/html5.h>
+#endif
+
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -31,7 +36,24 @@ Texture MakeTexture() {
 }
 
 namespace {
-GLuint Compile(std::string_view label, GLenum stage, std::string_view source) {
+#ifdef __EMSCRIPTEN__
+// GLSL ES 3.00 for a GLSL 3.30 core source: the version line, and the precision that GL
+// 3.3 gives everything (ES leaves float undefined in fragment shaders).
+std::string InDialect(std::string_view source) {
+  constexpr std::string_view kDesktop = "#version 330 core\n";
+  if (!source.starts_with(kDesktop)) return std::string(source);
+  std::string es =
+      "#version 300 es\n"
+      "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\n";
+  es += source.substr(kDesktop.size());
+  return es;
+}
+#else
+std::string_view InDialect(std::string_view source) { return source; }
+#endif
+
+GLuint Compile(std::string_view label, GLenum stage, std::string_view original) {
+  const auto source = InDialect(original);
   const GLuint shader = glCreateShader(stage);
   const char* text = source.data();
   const auto length = static_cast<GLint>(source.size());
@@ -78,6 +100,20 @@ Program::Program(std::string_view label, std::string_view vertexSource, std::str
     throw std::runtime_error(fmt::format("shader '{}' does not link: {}", label, log.data()));
   }
   program_ = Name<DeleteProgram>(program);
+}
+
+void MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const void* const* offsets, GLsizei ranges) {
+#ifdef __EMSCRIPTEN__
+  // Asked once: the page has one context.
+  static const bool multiDraw =
+      emscripten_webgl_enable_extension(emscripten_webgl_get_current_context(), "WEBGL_multi_draw") == EM_TRUE;
+  if (!multiDraw) {
+    for (GLsizei i = 0; i < ranges; ++i)
+      if (counts[i] > 0) glDrawElements(mode, counts[i], type, offsets[i]);
+    return;
+  }
+#endif
+  glMultiDrawElements(mode, counts, type, offsets, ranges);
 }
 
 void Check(const char* where) {

@@ -1,9 +1,16 @@
 #pragma once
-/// Small owners of GL objects and shader programs. Need a current GL 3.3 context; every
-/// constructor and destructor must run on the thread that owns it.
+/// Small owners of GL objects and shader programs. Need a current GL 3.3 context (WebGL2
+/// in the browser build); every constructor and destructor must run on the thread that
+/// owns it.
+///
+/// One renderer, two shader dialects: shaders are written for GLSL 3.30 core and begin
+/// with "#version 330 core"; in the browser build `Program` turns that line into GLSL ES
+/// 3.00's with high precision defaults. The shaders keep to what the two dialects share
+/// (no buffer textures: the renderer keeps strand data in a float 2D texture).
 
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -62,6 +69,10 @@ class Program {
  private:
   Name<DeleteProgram> program_;
 };
+
+/// glMultiDrawElements, also where WebGL2 lacks its multi-draw extension (one draw per
+/// range then).
+void MultiDrawElements(GLenum mode, const GLsizei* counts, GLenum type, const void* const* offsets, GLsizei ranges);
 
 /// Throws std::runtime_error naming `where` and the GL error when one is pending
 /// (debug builds; release builds do not ask the driver).

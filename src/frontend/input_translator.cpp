@@ -61,6 +61,13 @@ InputTranslator::Outcome InputTranslator::Translate(const SDL_Event& e, platform
       input.PushPointerMove(WindowToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
       return Outcome::None;
 
+    case SDL_MOUSEWHEEL: {
+      // Natural scrolling ("flipped") already turns the notches the player's way.
+      const float notches = static_cast<float>(e.wheel.y) * (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f);
+      if (e.wheel.which != SDL_TOUCH_MOUSEID && notches != 0.0f) input.PushWheel(notches);
+      return Outcome::None;
+    }
+
     case SDL_FINGERDOWN:
       if (finger_ || mouseHeld_) return Outcome::None;
       finger_ = e.tfinger.fingerId;

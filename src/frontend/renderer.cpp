@@ -710,8 +710,8 @@ void Renderer::DrawBatch(const RenderBatch& batch, GpuBatch& gpu, const Frame& f
     }
     glBindVertexArray(mesh->strandVao.Get());
     if (!rangeCounts_.empty()) {
-      glMultiDrawElements(GL_TRIANGLES, rangeCounts_.data(), GL_UNSIGNED_INT, rangeOffsets_.data(),
-                          static_cast<GLsizei>(rangeCounts_.size()));
+      gl::MultiDrawElements(GL_TRIANGLES, rangeCounts_.data(), GL_UNSIGNED_INT, rangeOffsets_.data(),
+                            static_cast<GLsizei>(rangeCounts_.size()));
       ++stats.drawCalls;
     }
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -140,7 +140,12 @@ UiPainter::UiPainter(UiPainterOptions options) : options_(std::move(options)) {
     regular_ = bold_ = io.Fonts->AddFontDefault();
     fallbackFont_ = true;
   }
-  if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+#ifdef __EMSCRIPTEN__
+  constexpr const char* kGlslVersion = "#version 300 es";  // WebGL2
+#else
+  constexpr const char* kGlslVersion = "#version 330 core";
+#endif
+  if (!ImGui_ImplOpenGL3_Init(kGlslVersion)) {
     ImGui::DestroyContext(context_);
     ImGui::SetCurrentContext(previous);
     throw std::runtime_error("UI painter: ImGui's OpenGL 3 back end could not start");
@@ -219,11 +224,14 @@ UiPaintStats UiPainter::Paint(const ui::DrawList& source, IntSize screen) {
   ImDrawList& list = *ImGui::GetBackgroundDrawList();
   const auto height = static_cast<float>(screen.height);
   for (const ui::DrawCommand& c : source.Commands()) {
+    // A scroll view's content shows only inside its viewport (a scissor per clip).
+    if (c.clipped) list.PushClipRect(ImVec2(c.clip.min.x, height - c.clip.max.y), ImVec2(c.clip.max.x, height - c.clip.min.y), true);
     if (c.kind == ui::DrawKind::Image) {
       PaintImage(list, source, c, height, stats);
     } else {
       PaintText(list, source, c, height, stats);
     }
+    if (c.clipped) list.PopClipRect();
   }
   stats.vertices = list.VtxBuffer.Size;
   ImGui::Render();

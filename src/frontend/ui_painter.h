@@ -3,7 +3,8 @@
 /// ImGui's draw lists: images as textured triangles (plain rectangles, the built-in vector
 /// sprites "circle", "ring", "rounded", "star", "crown", or PNG pictures named by their
 /// content path, see sprite_textures.h; clipped by their fill), texts with DejaVu Sans
-/// (regular and bold), the joystick's ring and knob.
+/// (regular and bold), the joystick's ring and knob. Commands inside a clipping scroll
+/// view are cut to its viewport.
 ///
 /// The painter only paints: the UI model takes its pointer events from `InputState`.
 /// ImGui's own widgets stay free for a debug overlay. Needs the window's GL context current

@@ -12,6 +12,12 @@
 namespace frontend {
 
 namespace {
+#ifdef __EMSCRIPTEN__
+constexpr const char* kNoContext = "WebGL2: the browser cannot make a WebGL2 context";
+#else
+constexpr const char* kNoContext = "OpenGL 3.3: cannot make a window with a core context";
+#endif
+
 std::string SdlError() {
   const char* e = SDL_GetError();
   return e && *e ? std::string(e) : std::string("no reason given");
@@ -32,9 +38,16 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
   w->videoInitialised_ = true;
 
   const auto create = [&](int samples) {
+#ifdef __EMSCRIPTEN__
+    // WebGL2, which SDL reaches as OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
@@ -53,11 +66,20 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     return true;
   };
   if (!create(options.msaaSamples) && (options.msaaSamples <= 0 || !create(0))) {
-    error = fmt::format("OpenGL 3.3: cannot make a window with a core context ({})", SdlError());
+    error = fmt::format("{} ({})", kNoContext, SdlError());
     return nullptr;
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);
 
+#ifdef __EMSCRIPTEN__
+  // The browser's WebGL2 is all there is: no loader, no version to compare.
+  GLint major = 0;
+  glGetIntegerv(GL_MAJOR_VERSION, &major);
+  if (major < 3) {
+    error = fmt::format("WebGL2: the browser offers only {}", GlString(GL_VERSION));
+    return nullptr;
+  }
+#else
   glewExperimental = GL_TRUE;
   const GLenum glew = glewInit();
   // Under EGL (SDL's offscreen driver) GLEW's GLX probe fails with "no GLX display" even
@@ -76,8 +98,12 @@ std::unique_ptr<Window> Window::Open(const WindowOptions& options, std::string& 
     error = fmt::format("OpenGL 3.3: the driver offers only {}.{} ({})", major, minor, GlString(GL_VERSION));
     return nullptr;
   }
+#endif
   w->glDescription_ = fmt::format("{} / {}", GlString(GL_VERSION), GlString(GL_RENDERER));
+#ifndef __EMSCRIPTEN__
+  // A page draws in the browser's animation frames, which follow the display anyway.
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+#endif
   int samples = 0;
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
   w->msaaSamples_ = samples;

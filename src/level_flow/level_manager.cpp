@@ -1,6 +1,8 @@
 #include "level_flow/level_manager.h"
 
 #include "platform/log/log.h"
+
+#include <fmt/format.h>
 #include "platform/runtime/runtime.h"
 
 #include <stdexcept>
@@ -39,8 +41,9 @@ int32_t LevelManager::WrapIndex() const {
 }
 
 int32_t LevelManager::GetNextLevelIndex() const {
-  const int32_t next = CurrentLevelIndex() + 1;
-  return next < MaxLevelsCount() ? next : WrapIndex();
+  // Compared before adding: a stored index at the 32-bit limit must not overflow.
+  const int32_t current = CurrentLevelIndex();
+  return current < MaxLevelsCount() - 1 ? current + 1 : WrapIndex();
 }
 
 int32_t LevelManager::GetLevelIndexFromLevelsCount(int32_t levelsCount) const {
@@ -99,19 +102,57 @@ int32_t LevelManager::PlayableCurrentIndex() {
   return mapped;
 }
 
-void LevelManager::LoadLevelScene(int32_t levelIndex) {
-  const std::string& name = PlayableLevels()[static_cast<size_t>(levelIndex)].sceneName;
-  try {
-    GetRuntime()->LoadScene(name);
-  } catch (const std::invalid_argument&) {
-    platform::log::Error("{}: levels[{}] of {} names the scene '{}', which is not in the scene build list; no scene is loaded",
-                         Describe(), levelIndex, QueueName(), name);
+bool LevelManager::IsLoadable(int32_t levelIndex) const {
+  const std::vector<PlayableLevel>& levels = PlayableLevels();
+  if (levelIndex < 0 || levelIndex >= static_cast<int32_t>(levels.size())) return false;
+  return GetRuntime()->Catalog().Find(levels[static_cast<size_t>(levelIndex)].sceneName) != nullptr;
+}
+
+std::string LevelManager::MissingSceneText(int32_t levelIndex) const {
+  return fmt::format("{}: levels[{}] of {} names the scene '{}', which is not in the scene build list", Describe(),
+                     levelIndex, QueueName(), PlayableLevels()[static_cast<size_t>(levelIndex)].sceneName);
+}
+
+int32_t LevelManager::LoadableFrom(int32_t levelIndex) const {
+  const int32_t n = MaxLevelsCount();
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t i = (levelIndex + k) % n;
+    if (IsLoadable(i)) return i;
+    platform::log::Error("{}; it is skipped", MissingSceneText(i));
   }
+  return -1;
+}
+
+void LevelManager::LoadLevelScene(int32_t levelIndex) {
+  GetRuntime()->LoadScene(PlayableLevels()[static_cast<size_t>(levelIndex)].sceneName);
 }
 
 void LevelManager::LoadLastLevel() {
   if (!HasLevels("no level is loaded")) return;
-  LoadLevelScene(PlayableCurrentIndex());
+  const int32_t stored = PlayableCurrentIndex();
+  const int32_t index = LoadableFrom(stored);
+  if (index < 0) {
+    platform::log::Error("{}: no level of {} names a scene of the build list; no level is loaded", Describe(),
+                         QueueName());
+    return;
+  }
+  if (index != stored) SetCurrentLevelIndex(index);  // never resume at an entry that cannot load
+  LoadLevelScene(index);
+}
+
+void LevelManager::OnStart() {
+  // Only the first scene (the preloader) goes without a hub; anywhere else moving on and
+  // restarting would never reach the level sequence.
+  if (!observer_ && GetRuntime()->FindAllActive<Preloader>().empty()) {
+    platform::log::Error("{}: the scene has no event hub (Templates.Observer), so the level sequence never hears "
+                         "that a level ends",
+                         Describe());
+  }
+  // Said now, not first when the level ends, so that a content check finds it.
+  if (!HasLevels("the level sequence has nothing to play")) return;
+  const int32_t n = MaxLevelsCount();
+  for (int32_t i = 0; i < n; ++i)
+    if (!IsLoadable(i)) platform::log::Error("{}", MissingSceneText(i));
 }
 
 void LevelManager::SetCurrentLevelIndex(int32_t index) { currentLevelIndexPrefs.SetValue(index); }
@@ -127,7 +168,14 @@ void LevelManager::LoadNextLevel() {
   }
   const int32_t current = PlayableCurrentIndex();
   IncreaseDisplayLevelNumber(current);
-  LoadLevelScene(UpdateLevelIndex(current));
+  const int32_t next = UpdateLevelIndex(current);
+  if (next < 0) {
+    platform::log::Error("{}: no level of {} names a scene of the build list; the active scene is played again",
+                         Describe(), QueueName());
+    RestartScene();
+    return;
+  }
+  LoadLevelScene(next);
 }
 
 void LevelManager::RestartScene() {
@@ -139,8 +187,9 @@ void LevelManager::RestartScene() {
 }
 
 void LevelManager::IncreaseDisplayLevelNumber(int32_t leftIndex) {
-  if (countBonusLevels || !IsBonusLevel(leftIndex))
-    currentDisplayLevelNumberPrefs.SetValue(currentDisplayLevelNumberPrefs.Value() + 1);
+  if (!countBonusLevels && IsBonusLevel(leftIndex)) return;
+  const int32_t number = currentDisplayLevelNumberPrefs.Value();
+  if (number < kMaxStoredLevelNumber) currentDisplayLevelNumberPrefs.SetValue(number + 1);
 }
 
 bool LevelManager::IsRandomSceneSelection() const {
@@ -153,7 +202,10 @@ bool LevelManager::IsRandomSceneSelection() const {
 }
 
 int32_t LevelManager::UpdateLevelIndex(int32_t currentIndex) {
-  const int32_t next = IsRandomSceneSelection() ? RandomNotThisLevel(currentIndex) : UpdateIndexAsLinear(currentIndex);
+  const int32_t chosen = IsRandomSceneSelection() ? RandomNotThisLevel(currentIndex) : UpdateIndexAsLinear(currentIndex);
+  // An entry whose scene cannot load is never stored: the next run would start there again.
+  const int32_t next = LoadableFrom(chosen);
+  if (next < 0) return -1;
   SetCurrentLevelIndex(next);
   platform::log::Info("<color=red> Saved current level index == {} </color>", next);
   return CurrentLevelIndex();

@@ -13,8 +13,9 @@
 /// scene and changes nothing stored.
 ///
 /// Limits, where the queue breaks the rules the sequence needs (none of them fails or loops):
-///  - No queue or an empty one: `LoadLastLevel` loads nothing, moving on reloads the active
-///    scene; both log an error naming the field or asset. Nothing stored changes.
+///  - No queue or an empty one: reported as an error before the first frame; `LoadLastLevel`
+///    loads nothing, moving on reloads the active scene; both log an error naming the field
+///    or asset. Nothing stored changes.
 ///  - A random rule with a single level: that level is played again.
 ///  - A stored index outside the queue (the queue shrank): it is mapped into the queue as
 ///    the linear order would have gone on (`GetLevelIndexFromLevelsCount(index)`; a negative
@@ -22,10 +23,16 @@
 ///  - No repeatable level once the circle is passed: every level counts as repeatable, so the
 ///    queue is played again from its start (logged as a warning at each such step).
 ///    `GetNextLevelIndex` and `GetLevelIndexFromLevelsCount` wrap to index 0 the same way.
-///  - A scene name that is not in the build list: logged as an error naming the queue entry;
-///    no scene is loaded (the index is stored all the same).
+///  - A scene name that is not in the build list: every level scene's manager reports each
+///    such entry as an error before its first frame (so `shearball-author check` does too).
+///    Moving on or resuming skips such entries (an error each), in queue order, to the next
+///    level whose scene exists, and only that index is stored; when no entry names a scene
+///    of the build list, nothing is stored and no scene is loaded.
 ///  - Boss and bonus tests of an index outside the queue read false.
-///  - A `scenesLoadType` outside the enumeration (bad content) plays linearly.
+///  - A `scenesLoadType` outside the enumeration is refused when the scene loads.
+///  - A stored display number outside 1..`kMaxStoredLevelNumber` (or another type of value
+///    under any of the three keys) reads as the nearest number inside (or the default),
+///    with one warning; the display number stops growing at the top.
 
 #include "core/observer.h"
 #include "core/prefs_property.h"
@@ -57,6 +64,9 @@ class LevelManager : public Singleton<LevelManager> {
  public:
   static constexpr const char* BossLevelsNameContainingPart = "Boss";
   static constexpr const char* BonusLevelsNameContainingPart = "Bonus";
+  /// Stored level numbers and counts are read within 1..this (a level a second for thirty
+  /// years), so the steps that add to them never overflow; they stop growing there.
+  static constexpr int32_t kMaxStoredLevelNumber = 1'000'000'000;
 
   // Editor-set.
   ScenesLoadType scenesLoadType = ScenesLoadType::Linear;
@@ -96,6 +106,8 @@ class LevelManager : public Singleton<LevelManager> {
   /// preloader's scene need not); unwires them when disabled.
   void OnEnabled() override;
   void OnDisabled() override;
+  /// Reports a missing or empty queue and every entry whose scene is not in the build list.
+  void OnStart() override;
   void VisitFields(platform::FieldVisitor& v) override;
 
  private:
@@ -115,12 +127,19 @@ class LevelManager : public Singleton<LevelManager> {
   int32_t WrapIndex() const;
   bool NameContains(int32_t levelIndex, const char* part) const;
   void LoadLevelScene(int32_t levelIndex);
+  /// The scene of `levels[levelIndex]` is in the build list.
+  bool IsLoadable(int32_t levelIndex) const;
+  /// `levelIndex` when its scene can be loaded, else the next such index in queue order
+  /// (each skipped entry logged as an error); -1 when no entry can be.
+  int32_t LoadableFrom(int32_t levelIndex) const;
+  std::string MissingSceneText(int32_t levelIndex) const;
   std::string Describe() const;
   /// "the levels queue 'path'" (or without a path for a queue made in code), for messages.
   std::string QueueName() const;
 
   PrefsProperty<int32_t> currentLevelIndexPrefs{"CurrentLevelIndex", 0};
-  PrefsProperty<int32_t> currentDisplayLevelNumberPrefs{"CurrentDisplayLevelNumber", 1};
+  PrefsProperty<int32_t> currentDisplayLevelNumberPrefs{"CurrentDisplayLevelNumber", 1,
+                                                        platform::Range{1, kMaxStoredLevelNumber}};
   PrefsProperty<bool> isCircleOfLevelsPassedPrefs{"IsLevelCirclePassed", false};
   platform::Ref<Observer> observer_;
 };

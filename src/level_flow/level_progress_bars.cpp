@@ -67,7 +67,14 @@ void GlobalLevelProgressBar::GlobalLevelProgressBarBlock::VisitFields(platform::
   v.Field("bonusImage", bonusImage);
 }
 
-void GlobalLevelProgressBar::IncreaseGlobalProgress() { updateBarProgress.SetValue(updateBarProgress.Value() + 1); }
+platform::Range<int32_t> GlobalLevelProgressBar::StoredCountRange() {
+  return platform::Range{1, LevelManager::kMaxStoredLevelNumber};
+}
+
+void GlobalLevelProgressBar::IncreaseGlobalProgress() {
+  const int32_t position = updateBarProgress.Value();
+  if (position < LevelManager::kMaxStoredLevelNumber) updateBarProgress.SetValue(position + 1);
+}
 
 float GlobalLevelProgressBar::TableValue(const std::vector<float>& table, const char* field, int32_t position) const {
   const int32_t size = static_cast<int32_t>(table.size());
@@ -109,11 +116,15 @@ void GlobalLevelProgressBar::ShowMarks() {
 }
 
 void GlobalLevelProgressBar::OnStart() {
-  // Turn-over: the position passed the block's last mark (one step per level, so at most 6;
-  // a larger stored value folds back the same way, one block at a time).
-  while (updateBarProgress.Value() > kMarksPerBlock) {
-    updateBarProgress.SetValue(updateBarProgress.Value() - kMarksPerBlock);
-    passedLevelsCount.SetValue(passedLevelsCount.Value() + kMarksPerBlock);
+  // Turn-over: the position passed the block's last mark (one step per level, so at most 6).
+  // A larger stored value turns over as many blocks at once: one write per key, whatever it is.
+  if (const int32_t position = updateBarProgress.Value(); position > kMarksPerBlock) {
+    const int32_t blocks = (position - 1) / kMarksPerBlock;
+    const int32_t passed = passedLevelsCount.Value();
+    const int32_t room = LevelManager::kMaxStoredLevelNumber - passed;
+    updateBarProgress.SetValue(position - blocks * kMarksPerBlock);
+    passedLevelsCount.SetValue(blocks <= room / kMarksPerBlock ? passed + blocks * kMarksPerBlock
+                                                               : LevelManager::kMaxStoredLevelNumber);
     firstBlockLevelNumber.SetValue(LevelManager::Instance().CurrentDisplayLevelNumber());
   }
   ShowMarks();

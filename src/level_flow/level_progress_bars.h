@@ -12,7 +12,9 @@
 /// turn-over; default 1), "PassedLevelsCount" (levels before the block's first mark + 1;
 /// default 1), "FirstDisplayLevelNumber" (displayed number of the block's first mark;
 /// default 1). `OnLoadNextScene` moves the position by one; the next level's bar turns the
-/// block over when the position has passed 5.
+/// block over when the position has passed 5 (a larger stored position turns over as many
+/// blocks at once). The three are read within 1..`LevelManager::kMaxStoredLevelNumber` and stop
+/// growing at the top.
 ///
 /// Mark i stands for the level played after `PassedLevelsCount` − 1 + i levels in linear
 /// order (`LevelManager::GetLevelIndexFromLevelsCount`), so each icon is the one of the
@@ -88,9 +90,11 @@ class GlobalLevelProgressBar : public ProgressBars::SceneLineProgressBar<GlobalL
   float TableValue(const std::vector<float>& table, const char* field, int32_t position) const;
   void ShowMarks();
 
-  PrefsProperty<int32_t> updateBarProgress{"UpdateBarProgress", 1};
-  PrefsProperty<int32_t> passedLevelsCount{"PassedLevelsCount", 1};
-  PrefsProperty<int32_t> firstBlockLevelNumber{"FirstDisplayLevelNumber", 1};
+  // Read within 1..LevelManager::kMaxStoredLevelNumber (stored settings are outside input).
+  PrefsProperty<int32_t> updateBarProgress{"UpdateBarProgress", 1, StoredCountRange()};
+  PrefsProperty<int32_t> passedLevelsCount{"PassedLevelsCount", 1, StoredCountRange()};
+  PrefsProperty<int32_t> firstBlockLevelNumber{"FirstDisplayLevelNumber", 1, StoredCountRange()};
+  static platform::Range<int32_t> StoredCountRange();
 };
 
 }  // namespace Templates::LevelManagement

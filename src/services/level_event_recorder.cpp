@@ -4,7 +4,12 @@
 
 #include <cmath>
 #include <ctime>
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace Services {
@@ -36,17 +41,66 @@ void LevelEventRecorder::GameFinished(bool levelCompleted, float score) {
                      levelCompleted ? "true" : "false", scoreText));
 }
 
+namespace {
+
+// Appends `line` and a line end to `file` in one write. Never follows a symbolic link at the
+// path (the data folder is the player's; the file must be where it says), never blocks on
+// a FIFO, and starts on a fresh line when the file's last line was cut short (a crash in
+// the middle of a write, or another program). Returns the reason when it cannot.
+std::string AppendLine(const std::filesystem::path& file, const std::string& line) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    return errno == ELOOP ? std::string("it is a symbolic link, which is not followed") : std::strerror(errno);
+  }
+  std::string text;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    text = std::strerror(errno);
+  } else if (!S_ISREG(st.st_mode)) {
+    text = "it is not a regular file";
+  }
+  if (!text.empty()) {
+    ::close(fd);
+    return text;
+  }
+  char last = '\n';
+  text.reserve(line.size() + 2);
+  if (st.st_size > 0) {
+    const int reader = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (reader >= 0) {
+      if (::pread(reader, &last, 1, st.st_size - 1) != 1) last = '\n';
+      ::close(reader);
+    }
+    if (last != '\n') text += '\n';
+  }
+  text += line;
+  text += '\n';
+  std::string problem;
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      problem = n < 0 ? std::strerror(errno) : "nothing was written";
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+  return problem;
+}
+
+}  // namespace
+
 void LevelEventRecorder::Append(std::string line) {
   if (!file_.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(file_.parent_path(), ec);  // a vanished data folder comes back
-    std::ofstream out(file_, std::ios::app | std::ios::binary);
-    out << line << '\n';
-    out.flush();
-    if (!out && !reportedWriteError_) {
+    const std::string problem = AppendLine(file_, line);
+    if (!problem.empty() && !reportedWriteError_) {
       reportedWriteError_ = true;
-      platform::log::Error("Cannot write the level events file '{}'; the events stay in memory (later failures are not reported)",
-                           file_.string());
+      platform::log::Error(
+          "Cannot write the level events file '{}' ({}); the events stay in memory (later failures are not reported)",
+          file_.string(), problem);
     }
   }
   lines_.push_back(std::move(line));

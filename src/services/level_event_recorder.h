@@ -9,7 +9,10 @@
 /// Lines are appended to the file (earlier runs stay) and kept in memory for this run. A
 /// recorder without a folder (the in-memory settings of tests) keeps them in memory only. A
 /// failed write is reported in the log with the file's path (the first time only); the
-/// event is still kept in memory and the next one tries the file again. Main thread only.
+/// event is still kept in memory and the next one tries the file again. Each line goes out
+/// in one write; a last line cut short by a crash is ended first, so no event is glued onto
+/// it. A symbolic link (or anything but a plain file) at the path is not written through.
+/// Main thread only.
 
 #include <chrono>
 #include <cstdint>

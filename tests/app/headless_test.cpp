@@ -4,10 +4,14 @@
 #include "app/headless.h"
 #include "level_flow/level_progress_bars.h"
 #include "platform/ui/text.h"
+#include "app/level_run.h"
+#include "platform/settings/settings.h"
 #include "platform/log/log.h"
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +37,13 @@ class ContentCopy {
   "format": "shearball-build-list",
   "version": 1,
   "scenes": [{"name": "Level_01_Tutorial", "file": "scenes/Level_01_Tutorial.json"}]
+})");
+    // The queue names only the scene the list has (any other would be refused).
+    Write("data/levels_queue.json", R"({
+  "format": "shearball-asset",
+  "version": 1,
+  "type": "Templates.LevelManagement.LevelsQueue",
+  "fields": {"levels": [{"sceneName": "Level_01_Tutorial", "isRepeatable": true}]}
 })");
   }
   ~ContentCopy() { fs::remove_all(root_); }
@@ -108,6 +119,65 @@ TEST(HeadlessGame, AScoreOutsideItsRangeInTheHairTemplateIsRefusedNamingTheTempl
                                 "field '_countScore': the value 2147483647 is outside the range 0..1000"),
             1)
       << testing::PrintToString(log.Texts());
+}
+
+// Content the game cannot play stops the run at the start with exit code 1, instead of
+// playing a match that can never end or that is not the level.
+TEST(HeadlessGame, ASceneThatCannotBePlayedStopsAtTheStart) {
+  struct Case {
+    const char* what;
+    const char* from;
+    const char* to;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"a roster without a human", "\"_isMainPlayer\": true", "\"_isMainPlayer\": false",
+       "Scene 'Level_01_Tutorial' did not start cleanly: GameManager on 'Services': the roster marks no player as the "
+       "human (_isMainPlayer); no result can be decided"},
+      {"a surface that throws while it is created", "\"minorRadius\": 4", "\"minorRadius\": 0.01",
+       "Scene 'Level_01_Tutorial' did not start cleanly: Exception in platform.ProceduralMesh.OnCreated on 'Surface'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContentCopy content;
+    content.Replace("scenes/Level_01_Tutorial.json", c.from, c.to);
+    if (std::string(c.what).find("surface") != std::string::npos) {
+      content.Replace("scenes/Level_01_Tutorial.json", "\"shape\": 0", "\"shape\": 5");
+      content.Replace("scenes/Level_01_Tutorial.json", "\"majorRadius\": 9", "\"majorRadius\": 1000");
+    }
+    std::ostringstream out;
+    EXPECT_EQ(shearball::RunHeadless(Headless(content.Root()), out), 1);
+    EXPECT_THAT(out.str(), HasSubstr(c.said));
+    EXPECT_THAT(out.str(), testing::Not(HasSubstr("Result:")));
+  }
+}
+
+TEST(HeadlessGame, TheMatchLengthOptionAppliesToASceneOnItsOwn) {
+  ContentCopy content;
+  shearball::Options o = Headless(content.Root());
+  o.matchLength = 3.0f;
+  std::ostringstream out;
+  EXPECT_EQ(shearball::RunHeadless(o, out), 0) << out.str();
+  EXPECT_THAT(out.str(), testing::ContainsRegex("Result: (won|lost) after 4.0 s"));
+}
+
+// Asking for the stored settings alone plays nothing, so nothing stored changes.
+TEST(HeadlessGame, PrintSettingsAloneReadsWithoutPlaying) {
+  ContentCopy content;
+  shearball::Options o = Headless(content.Root());
+  {
+    std::ostringstream out;
+    ASSERT_EQ(shearball::RunHeadless(o, out), 0) << out.str();  // a store with something in it
+  }
+  o.scene.reset();
+  o.printSettings = true;
+  for (int run = 0; run < 2; ++run) {
+    std::ostringstream out;
+    EXPECT_EQ(shearball::RunHeadless(o, out), 0) << out.str();
+    EXPECT_THAT(out.str(), testing::Not(HasSubstr("Level ")));
+    EXPECT_FALSE(std::filesystem::exists(content.Root() / "data-folder" / "level_events.jsonl"))
+        << "no level was started";
+  }
 }
 
 TEST(HeadlessGame, UnknownSceneNamesTheScenesThereAre) {
@@ -189,6 +259,48 @@ TEST(HeadlessLevels, SixLevelsTurnTheBlockOverAndTheNextRunResumes) {
   }
   EXPECT_EQ(started, 7);
   EXPECT_EQ(finished, 7);
+}
+
+// A store that stops taking writes mid-game (a full disk): the flow plays on from memory,
+// says so once, and does not loop on the next-level button.
+TEST(HeadlessLevels, AStoreThatStopsTakingWritesPlaysOnFromMemoryAndSaysSoOnce) {
+  DataFolder data;
+  shearball::Options o = Levels(3, data.path);
+  shearball::GameSetup setup(o, /*virtualClocks=*/true);
+  platform::Settings& store = setup.GetRuntime().GetSettings();
+  store.SetInt("probe", 1);  // the log file now holds one page; writes past it fail
+  const auto wal = store.FilePath().string() + "-wal";
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  const sighandler_t oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit full = old;
+  full.rlim_cur = std::filesystem::file_size(wal);
+  setrlimit(RLIMIT_FSIZE, &full);
+
+  std::ostringstream out;
+  ASSERT_TRUE(setup.LoadFirstScene(out));
+  const int code = shearball::PlayLevels(setup, {.levels = 3, .matchLength = 2.0f}, out);
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+
+  EXPECT_EQ(code, 0) << out.str();
+  EXPECT_THAT(out.str(), HasSubstr("Played 3 levels"));
+  EXPECT_THAT(out.str(), HasSubstr("Level 3   Level_03_Egg")) << "the levels advanced";
+  EXPECT_EQ(setup.Errors().Count(), 1) << setup.Errors().First();
+  EXPECT_THAT(setup.Errors().First(), HasSubstr("settings: cannot write '" + store.FilePath().string() + "'"));
+  EXPECT_EQ(store.GetInt("CurrentLevelIndex"), 3) << "memory holds the progress";
+  std::ostringstream report;
+  EXPECT_TRUE(setup.Errors().Report(report)) << "the run does not end as a success";
+}
+
+// The watchdog gives a match its own length on top: a long match is not "stuck".
+TEST(HeadlessLevels, AMatchLongerThanTheWatchdogPlaysToItsResult) {
+  DataFolder data;
+  shearball::Options o = Levels(1, data.path);
+  o.matchLength = 130.0f;
+  std::ostringstream out;
+  EXPECT_EQ(shearball::RunHeadless(o, out), 0) << out.str();
+  EXPECT_THAT(out.str(), HasSubstr("Played 1 level:"));
 }
 
 TEST(HeadlessLevels, RestartOnLossKeepsTheLevel) {

@@ -7,6 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <limits>
+
 namespace Templates {
 namespace {
 
@@ -118,6 +121,61 @@ TEST_F(Prefs, PropertiesOnOneKeyShareTheValue) {
   EXPECT_EQ(s.Value(), "none");
   s.SetValue("Rival 2");
   EXPECT_EQ(PrefsProperty<std::string>("Name", "").Value(), "Rival 2");
+}
+
+// A stored value of another type (an edited store, another version of the game) reads as
+// the default, said once per key, and stays stored until the key is written.
+TEST_F(Prefs, AValueOfAnotherTypeReadsAsTheDefaultAndIsSaidOncePerKey) {
+  platform::Settings& store = runtime_.GetSettings();
+  struct Case {
+    const char* key;
+    void (*store)(platform::Settings&, const char* key);
+    std::function<std::string()> read;
+    std::string value;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"CurrentLevelIndex", [](platform::Settings& s, const char* k) { s.SetString(k, "3"); },
+       [] { return std::to_string(PrefsProperty<int32_t>("CurrentLevelIndex", 0).Value()); }, "0",
+       "stored setting 'CurrentLevelIndex' holds the text \"3\", not an integer; it reads as 0 until it is written "
+       "again"},
+      {"CurrentDisplayLevelNumber", [](platform::Settings& s, const char* k) { s.SetFloat(k, 2.5f); },
+       [] { return std::to_string(PrefsProperty<int32_t>("CurrentDisplayLevelNumber", 1).Value()); }, "1",
+       "stored setting 'CurrentDisplayLevelNumber' holds the float 2.5, not an integer; it reads as 1 until it is "
+       "written again"},
+      {"UpdateBarProgress",
+       [](platform::Settings& s, const char* k) { s.SetFloat(k, std::numeric_limits<float>::quiet_NaN()); },
+       [] { return std::to_string(PrefsProperty<int32_t>("UpdateBarProgress", 1).Value()); }, "1",
+       "stored setting 'UpdateBarProgress' holds NULL, not an integer; it reads as 1 until it is written again"},
+      {"IsLevelCirclePassed", [](platform::Settings& s, const char* k) { s.SetString(k, "yes"); },
+       [] { return std::string(PrefsProperty<bool>("IsLevelCirclePassed", false).Value() ? "true" : "false"); },
+       "false",
+       "stored setting 'IsLevelCirclePassed' holds the text \"yes\", not an integer; it reads as false until it is "
+       "written again"},
+      {"Name", [](platform::Settings& s, const char* k) { s.SetInt(k, 12); },
+       [] { return PrefsProperty<std::string>("Name", "none").Value(); }, "none",
+       "stored setting 'Name' holds the integer 12, not a text; it reads as \"none\" until it is written again"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    c.store(store, c.key);
+    EXPECT_EQ(c.read(), c.value);
+    EXPECT_EQ(c.read(), c.value);
+    EXPECT_EQ(log_.Count(platform::log::Level::Warning, c.warning), 1) << testing::PrintToString(log_.Texts());
+    EXPECT_TRUE(store.HasKey(c.key)) << "reading changes nothing stored";
+  }
+}
+
+TEST_F(Prefs, AnIntegerOutsideItsRangeReadsAsTheNearestEnd) {
+  PrefsProperty<int32_t> level("CurrentDisplayLevelNumber", 1, platform::Range{1, 1000});
+  const std::pair<int32_t, int32_t> cases[] = {{5, 5}, {1, 1}, {1000, 1000}, {0, 1}, {-7, 1}, {2147483647, 1000}};
+  for (const auto& [stored, read] : cases) {
+    level.SetValue(stored);
+    EXPECT_EQ(level.Value(), read) << stored;
+  }
+  EXPECT_EQ(log_.CountContaining("stored setting 'CurrentDisplayLevelNumber' holds 0, outside 1..1000; it reads as 1"), 1)
+      << "once per key: the later values outside are not said again";
+  EXPECT_EQ(log_.CountLevel(platform::log::Level::Warning), 1);
 }
 
 TEST(PrefsRestart, IntegerSurvivesARestartOfTheRuntime) {

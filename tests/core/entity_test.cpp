@@ -62,6 +62,24 @@ TEST_F(Entities, ComponentsRunInAscendingPriorityAndEqualOnesInAddingOrder) {
   }
 }
 
+// Regression: a held component destroyed elsewhere stays in the set (it is never pruned by
+// itself) and must keep its place: the order of a new one once ignored it and put C(0)
+// after B(500).
+TEST_F(Entities, ADestroyedHeldComponentDoesNotMisplaceANewOne) {
+  using P = UpdatePriorityEnum;
+  Entity& e = MakeEntity({{"B", P::Low, 0}, {"X", P::Low, 0}, {"D", P::Low, 0}});
+  platform::SceneObject& player = e.GetSceneObject();
+  runtime_.Destroy(*player.GetComponents<Step>()[1]);
+  Frame();
+  journal_.clear();
+  Step& c = player.AddComponent<Step>(&journal_, "C", P::High);
+  e.AddComponent(&c);
+  Step& late = player.AddComponent<Step>(&journal_, "L", P::Low);
+  e.AddComponent(&late);
+  Frame();
+  EXPECT_THAT(journal_, ElementsAre("C", "B", "D", "L"));
+}
+
 TEST_F(Entities, EditorListComesBeforeComponentsOnTheObjectAndIsHeldOnce) {
   Entity* e = nullptr;
   Load("Level", [&](platform::Scene& s) {

@@ -23,8 +23,7 @@ class Hub : public testing_support::RuntimeTest {
 TEST_F(Hub, InstanceSearchesOncePerSceneAndAgainAfterTheSceneIsReplaced) {
   runtime_.Catalog().Add("Second", [](platform::Scene& s) { s.CreateObject("Hub2").AddComponent<Observer>(); });
   Observer& first = LoadHub();
-  // Identity by id: the pool may give the new hub the old one's memory.
-  const platform::ObjectId firstId = first.Id();
+  const platform::Ref<Observer> firstRef(&first);
   EXPECT_EQ(&Observer::Instance(), &first);
   EXPECT_EQ(log_.CountContaining("назначен синглтоном"), 1) << "the second access uses the stored instance";
   EXPECT_EQ(log_.Count(platform::log::Level::Info,
@@ -33,7 +32,8 @@ TEST_F(Hub, InstanceSearchesOncePerSceneAndAgainAfterTheSceneIsReplaced) {
   runtime_.LoadScene("Second");
   Frame();
   Observer& second = Observer::Instance();
-  EXPECT_NE(second.Id(), firstId);
+  // Not by address: the pool may give the new hub the old one's memory.
+  EXPECT_FALSE(firstRef.IsValid()) << "the first hub went with its scene";
   EXPECT_EQ(second.GetSceneObject().GetName(), "Hub2");
 }
 
@@ -59,6 +59,12 @@ TEST_F(Hub, TwoInstancesLogTheErrorOncePerSearchAndUseTheFirst) {
   EXPECT_EQ(Observer::Instance().GetSceneObject().GetName(), "A");
   Observer::Instance();
   EXPECT_EQ(log_.Count(platform::log::Level::Error, "В сцене найдено несколько синглтонов."), 1);
+  // The fixed line names nothing; the next one says which instances and where.
+  EXPECT_EQ(log_.Count(platform::log::Level::Error,
+                       "  Templates.Observer has 2 active instances, the first is used; scene 'Level', object 'A', "
+                       "component Templates.Observer; scene 'Level', object 'B', component Templates.Observer"),
+            1)
+      << testing::PrintToString(log_.Texts());
 }
 
 TEST_F(Hub, DefaultHandlersLogTheirNames) {

@@ -97,6 +97,25 @@ TEST_F(Translation, AMouseDragIsAPointerPressMoveAndRelease) {
   EXPECT_FALSE(input_.PointerHeld());
 }
 
+TEST_F(Translation, WheelNotchesAddUpForOneFrameAndFlippedWheelsTurnBack) {
+  const auto wheel = [](int y, Uint32 direction) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.direction = direction;
+    return e;
+  };
+  Send(wheel(2, SDL_MOUSEWHEEL_NORMAL));
+  Send(wheel(-1, SDL_MOUSEWHEEL_NORMAL));
+  Apply();
+  EXPECT_FLOAT_EQ(input_.WheelThisFrame(), 1.0f);
+  Send(wheel(1, SDL_MOUSEWHEEL_FLIPPED));
+  Apply();
+  EXPECT_FLOAT_EQ(input_.WheelThisFrame(), -1.0f);
+  Apply();
+  EXPECT_FLOAT_EQ(input_.WheelThisFrame(), 0.0f) << "a frame without turns";
+}
+
 TEST_F(Translation, OtherButtonsAndMouseEventsMadeFromTouchesAreIgnored) {
   Send(Mouse(SDL_MOUSEBUTTONDOWN, 10, 10, 0, SDL_BUTTON_RIGHT));
   Send(Mouse(SDL_MOUSEBUTTONDOWN, 10, 10, SDL_TOUCH_MOUSEID));

@@ -19,6 +19,7 @@
 #include "gl_support.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <stb_image.h>
 
 #include <cstdlib>
@@ -120,7 +121,10 @@ MatchRun DrawMatch(Renderer& renderer, int hair, int frames, bool start = true) 
 TEST_F(Drawing, AMatchShowsSkyAbovePlanetBelowAndManyColours) {
   const MatchRun run = DrawMatch(*renderer_, 1000, 90);
   ASSERT_TRUE(run.stats.camera);
-  WritePng(run.image, std::filesystem::path(::testing::TempDir()) / "match.png");
+  // A name of this process's own: the shared temporary folder may hold another user's.
+  const auto png = std::filesystem::path(::testing::TempDir()) / ("match-" + std::to_string(::getpid()) + ".png");
+  WritePng(run.image, png);
+  std::filesystem::remove(png);
 
   std::set<uint32_t> colours;
   for (int y = 0; y < run.image.height; ++y)
@@ -405,7 +409,8 @@ TEST_F(Drawing, ScreenshotsAreThePixelsAsPng) {
   MakeCamera();
   MakeObject("Player", "player", "lit", Color::FromBytes(255, 96, 96), {0, -0.5f, 3});
   Draw();
-  const auto file = std::filesystem::path(::testing::TempDir()) / "screenshot_test.png";
+  const auto file =
+      std::filesystem::path(::testing::TempDir()) / ("screenshot_test-" + std::to_string(::getpid()) + ".png");
   SharedGl().window->SaveScreenshot(file);
   const Image read = SharedGl().window->ReadPixels();
   int w = 0, h = 0, channels = 0;
@@ -415,6 +420,7 @@ TEST_F(Drawing, ScreenshotsAreThePixelsAsPng) {
   EXPECT_EQ(h, kHeight);
   EXPECT_TRUE(std::equal(read.pixels.begin(), read.pixels.end(), data));
   stbi_image_free(data);
+  std::filesystem::remove(file);
   const auto nowhere = std::filesystem::path(::testing::TempDir()) / "no-such-folder" / "shot.png";
   try {
     SharedGl().window->SaveScreenshot(nowhere);

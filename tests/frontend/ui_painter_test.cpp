@@ -109,6 +109,24 @@ TEST_F(Painting, FilledImagesPaintTheirShareOfTheSprite) {
   EXPECT_LT(quarter.count, whole.count / 4);
 }
 
+TEST_F(Painting, ClippedCommandsShowOnlyInsideTheirClip) {
+  // A scroll view's row half outside its viewport, a text likewise, and one not clipped.
+  ui::DrawList list;
+  ui::DrawCommand row = Image({{20, 40}, {120, 140}});
+  row.clipped = true;
+  row.clip = {{0, 90}, {200, 300}};
+  list.Add(row, "", "");
+  ui::DrawCommand free = Image({{150, 40}, {250, 140}}, Color{0, 0, 1, 1});
+  list.Add(free, "", "");
+  const frontend::Image image = Paint(list);
+  const PixelBox red = FindPixels(image, Reddish);
+  EXPECT_NEAR(red.minY, 90, 1) << "cut at the clip's bottom edge";
+  EXPECT_NEAR(red.maxY, 140, 1);
+  EXPECT_NEAR(red.count, 100 * 50, 250);
+  const PixelBox blue = FindPixels(image, [](const uint8_t* p) { return p[2] > 200 && p[0] < 60; });
+  EXPECT_NEAR(blue.minY, 40, 1) << "an unclipped command after a clipped one is whole";
+}
+
 TEST_F(Painting, RoundedPanelsKeepRoundCornersWhenStretched) {
   ui::DrawList list;
   list.Add(Image({{20, 100}, {240, 140}}), "rounded", "");

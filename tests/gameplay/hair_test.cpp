@@ -2,6 +2,7 @@
 
 #include "gameplay/hair/hair_unit.h"
 #include "gameplay/hair/placement.h"
+#include "gameplay/match/cameras.h"
 #include "gameplay/player/score_visuals.h"
 
 #include "match_fixture.h"
@@ -99,6 +100,52 @@ TEST_F(Cutting, BladeWithoutScoreStillCutsButCreditsNobody) {
   PassThrough(*human_);
   EXPECT_FALSE(unit_->GetComponent<HairData>()->IsActive());
   EXPECT_EQ(Effect().PlayCount(), 1);
+}
+
+// Content that leaves out the unit's Entity: each of its parts says so when it starts, and
+// a blade passing through cuts nothing (it once called through a null entity).
+TEST_F(Cutting, AUnitWithoutItsEntityIsReportedAndNeverCut) {
+  hairTemplate_ = MakeHairTemplate(0.2f);
+  runtime_.DestroyImmediate(*hairTemplate_->GetComponent<Templates::EntitySystem::Entity>());
+  LoadMatch([&](platform::Scene& s) {
+    unit_ = &runtime_.Instantiate(*hairTemplate_);
+    unit_->GetTransform().SetPosition({0, kRadius, 0});
+    human_ = &MakeBlade(s, "HumanBlade", "Player", {5, kRadius, 0});
+  });
+  Frame();
+  for (const char* part : {"HairTrigger", "HairSlice"}) {
+    EXPECT_EQ(log_.CountContaining(std::string("GameCore.Hairs.") + part + " on '" + unit_->GetName().Str() +
+                                   "' belongs to no entity"),
+              1)
+        << testing::PrintToString(log_.Texts());
+  }
+  PassThrough(*human_);
+  EXPECT_EQ(Score(*human_), 0);
+  EXPECT_TRUE(unit_->ActiveSelf());
+}
+
+// Missing references the game can live without are said once, not skipped in silence and
+// not once per unit or per frame.
+TEST_F(Cutting, AMissingCutEffectOrCameraTargetIsSaidOnce) {
+  hairTemplate_ = MakeHairTemplate(0.2f);
+  hairTemplate_->GetComponent<HairSlice>()->_sliceEffect = nullptr;
+  LoadMatch([&](platform::Scene& s) {
+    for (int i = 0; i < 3; ++i) {
+      unit_ = &runtime_.Instantiate(*hairTemplate_);
+      unit_->GetTransform().SetPosition({0, kRadius, 0});
+    }
+    human_ = &MakeBlade(s, "HumanBlade", "Player", {5, kRadius, 0});
+    s.CreateObject("Camera").AddComponent<TargetCam>();
+  });
+  Frames(5);
+  PassThrough(*human_);
+  EXPECT_EQ(Score(*human_), 3) << "the units are cut without their effect";
+  EXPECT_EQ(log_.CountContaining("the field '_sliceEffect' names no particle effect; cuts play no effect"), 1)
+      << testing::PrintToString(log_.Texts());
+  EXPECT_EQ(log_.Count(platform::log::Level::Error,
+                       "GameCore.TargetCam on 'Camera': the field '_target' names no object (or it is gone); the "
+                       "camera does not turn"),
+            1);
 }
 
 // ---- placement ---------------------------------------------------------------------

@@ -10,6 +10,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 namespace flow_test {
 namespace {
 
@@ -202,8 +204,53 @@ TEST_F(LevelBars, AStoredPositionOutsideTheTablesIsReportedAndFolded) {
   runtime_.GetSettings().SetInt("UpdateBarProgress", -1);
   Hub().OnRestartScene.Invoke();
   Frame();
-  EXPECT_FLOAT_EQ(Fill(), 0.0f);
-  EXPECT_EQ(log_.CountContaining("field 'progressToInitValue' has no entry -1 (it has 6); entry 0 is shown"), 1);
+  EXPECT_FLOAT_EQ(Fill(), 0.14f) << "a position below the block reads as its first mark";
+  EXPECT_EQ(log_.Count(platform::log::Level::Warning,
+                       "stored setting 'UpdateBarProgress' holds -1, outside 1..1000000000; it reads as 1 until it is "
+                       "written again"),
+            1);
+}
+
+// Stored settings are outside input: counters at the 32-bit limits neither overflow (the
+// sanitizer build would stop here) nor spin; each is said once and then stops growing.
+TEST_F(LevelBars, StoredCountersAtTheLimitsAreReadInsideTheirRangeAndFoldAtOnce) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kTop = Templates::LevelManagement::LevelManager::kMaxStoredLevelNumber;
+  struct Case {
+    const char* key;
+    int32_t stored;
+    // Stored after the level start, one move on and the next level's start (a value read
+    // as the nearest one inside stays as stored until it is written):
+    int32_t position, passed, first, display;
+    int warnings;  // once per key and store
+  };
+  const Case cases[] = {
+      // Read as 1e9: (1e9 − 1) / 5 blocks turn over at once (position 5), the move adds a mark,
+      // the next start turns one more block over, and the count stops at the top.
+      {"UpdateBarProgress", kMax, 1, kTop, 2, 2, 1},
+      {"PassedLevelsCount", kMax, 2, kMax, 1, 2, 1},
+      {"FirstDisplayLevelNumber", kMax, 2, 1, kMax, 2, 1},
+      {"CurrentDisplayLevelNumber", kMax, 2, 1, 1, kMax, 1},
+      {"CurrentDisplayLevelNumber", std::numeric_limits<int32_t>::min(), 2, 1, 1, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
+    for (const auto& e : runtime_.GetSettings().Entries()) runtime_.GetSettings().DeleteKey(e.key);
+    log_.Clear();
+    SetQueue(Names(7));
+    runtime_.GetSettings().SetInt(c.key, c.stored);
+    StartStoredLevel();
+    EXPECT_EQ(Marks().size(), 5u);
+    Next();
+    EXPECT_EQ(Stored("UpdateBarProgress"), c.position);
+    EXPECT_EQ(Stored("PassedLevelsCount", 1), c.passed);
+    EXPECT_EQ(Stored("FirstDisplayLevelNumber", 1), c.first);
+    EXPECT_EQ(Stored("CurrentDisplayLevelNumber"), c.display);
+    EXPECT_EQ(log_.CountContaining(std::string("stored setting '") + c.key + "' holds " + std::to_string(c.stored) +
+                                   ", outside 1..1000000000"),
+              c.warnings)
+        << testing::PrintToString(log_.Texts());
+  }
 }
 
 TEST_F(LevelBars, EveryEnabledBlockBarMovesWithItsOwnSmoothing) {

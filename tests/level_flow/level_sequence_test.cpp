@@ -317,16 +317,66 @@ TEST_F(LevelSequence, NoRepeatableLevelAfterTheFirstCirclePlaysTheQueueAgain) {
   EXPECT_EQ(log_.CountLevel(Level::Error), 0);
 }
 
-TEST_F(LevelSequence, ASceneMissingFromTheBuildListIsReportedAndNothingLoads) {
-  SetQueue({"A", "B"});
+// An entry whose scene is not in the build list is reported when a level starts (so the
+// content check finds it), skipped when moving on, and never stored: the next run would
+// start on it again.
+TEST_F(LevelSequence, AnEntryWhoseSceneIsMissingIsReportedSkippedAndNeverStored) {
+  SetQueue({"A", "B", "C"});
   queue_->levels[1].sceneName = "Nowhere";
   StartStoredLevel();
+  const std::string missing =
+      "levels[1] of the levels queue names the scene 'Nowhere', which is not in the scene build list";
+  EXPECT_EQ(log_.Count(Level::Error, "Templates.LevelManagement.LevelManager on 'Services': " + missing), 1)
+      << testing::PrintToString(log_.Texts());
+  log_.Clear();
+  EXPECT_EQ(Next(), 2) << "B is skipped";
+  EXPECT_EQ(Stored("CurrentLevelIndex"), 2);
+  EXPECT_EQ(log_.CountContaining(missing + "; it is skipped"), 1);
+
+  // A stored index on the bad entry (an older queue) resumes at the next good one.
+  runtime_.GetSettings().SetInt("CurrentLevelIndex", 1);
+  Manager().LoadLastLevel();
+  Frame();
+  EXPECT_EQ(ActiveIndex(), 2);
+  EXPECT_EQ(Stored("CurrentLevelIndex"), 2);
+}
+
+TEST_F(LevelSequence, AQueueWhoseScenesAreAllMissingLoadsNothingAndStoresNothing) {
+  SetQueue({"A", "B"});
+  StartStoredLevel();
+  queue_->levels[0].sceneName = "Nowhere";
+  queue_->levels[1].sceneName = "Gone";
+  log_.Clear();
   Hub().OnLoadNextScene.Invoke();
-  EXPECT_FALSE(runtime_.HasPendingLoad());
-  EXPECT_EQ(log_.CountContaining("levels[1] of the levels queue names the scene 'Nowhere', which is not in the scene "
-                                 "build list; no scene is loaded"),
+  EXPECT_EQ(Stored("CurrentLevelIndex", -1), -1) << "nothing stored";
+  EXPECT_EQ(log_.CountContaining("no level of the levels queue names a scene of the build list; the active scene is "
+                                 "played again"),
             1);
-  EXPECT_EQ(Stored("CurrentLevelIndex"), 1);
+  Frame();
+  EXPECT_EQ(runtime_.ActiveScene()->GetName(), "A") << "the active scene again";
+}
+
+TEST_F(LevelSequence, ALevelSceneWithoutAHubSaysSoOnceAndThePreloadersDoesNot) {
+  SetQueue(kFive);
+  runtime_.Catalog().Set("No hub", [this](platform::Scene& s) {
+    s.CreateObject("Services").AddComponent<LevelManager>().levelsQueue = platform::AssetRef<LevelsQueue>(queue_);
+  });
+  runtime_.Catalog().Set("First", [this](platform::Scene& s) {
+    platform::SceneObject& flow = s.CreateObject("Flow");
+    LevelManager& m = flow.AddComponent<LevelManager>();
+    m.levelsQueue = platform::AssetRef<LevelsQueue>(queue_);
+    flow.AddComponent<Templates::LevelManagement::Preloader>().levelManager = &m;
+  });
+  runtime_.LoadSceneNow("No hub");
+  Frames(3);
+  EXPECT_EQ(log_.CountContaining("LevelManager on 'Services': the scene has no event hub (Templates.Observer), so the "
+                                 "level sequence never hears that a level ends"),
+            1)
+      << testing::PrintToString(log_.Texts());
+  log_.Clear();
+  runtime_.LoadSceneNow("First");
+  Frame();
+  EXPECT_EQ(log_.CountLevel(Level::Error), 0) << testing::PrintToString(log_.Texts());
 }
 
 TEST_F(LevelSequence, ADisabledLevelManagerLeavesTheHub) {
@@ -376,6 +426,7 @@ TEST_F(LevelContent, ALevelsQueueFileAndALevelManagerInASceneFile) {
       {"type": "Templates.LevelManagement.Preloader", "fields": {"levelManager": {"object": "manager"}}}]}]})");
   runtime_.Catalog().Set("Preloader", platform::SceneFileBuilder("scenes/preloader.json"));
   runtime_.Catalog().Set("Level 1", [](platform::Scene&) {});
+  runtime_.Catalog().Set("Level 2 Boss", [](platform::Scene&) {});
   runtime_.LoadSceneNow("Preloader");
   LevelManager& m = Manager();
   EXPECT_EQ(m.scenesLoadType, ScenesLoadType::RandomAfterLinear);

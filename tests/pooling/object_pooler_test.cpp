@@ -359,8 +359,9 @@ TEST_F(Pooler, ThePoolerIsFoundOnceAndMissingOnesAreNamed) {
   log_.Clear();
   EXPECT_EQ(ObjectPooler::Instance().GetSceneObject().GetName(), "First");
   EXPECT_EQ(log_.Count(Level::Error, "В сцене найдено несколько синглтонов."), 1);
+  const int errors = log_.CountLevel(Level::Error);  // the message and the line naming the places
   ObjectPooler::Instance();
-  EXPECT_EQ(log_.CountLevel(Level::Error), 1) << "the instance is kept: no second lookup";
+  EXPECT_EQ(log_.CountLevel(Level::Error), errors) << "the instance is kept: no second lookup";
 }
 
 }  // namespace

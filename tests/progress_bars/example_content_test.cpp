@@ -274,12 +274,12 @@ TEST(InputScriptKeys, HoldsPressesAndReleasesReachTheInputAtTheirTimes) {
 TEST(InputScriptKeys, BadKeyLinesNameTheFileLineAndProblem) {
   const std::pair<const char*, const char*> cases[] = {
       {"1 hold d\n", "keys.txt:1: 'hold' needs a duration in seconds"},
-      {"1 hold d -2\n", "keys.txt:1: 'hold' needs a duration of 0 seconds or more"},
+      {"1 hold d -2\n", "keys.txt:1: '-2' is out of range (a duration in seconds, from 0 to 86400)"},
       {"\n1 press\n", "keys.txt:2: 'press' needs a key name"},
       {"1 release f13\n", "keys.txt:1: 'release' needs a key name"},
-      {"-1 key d\n", "keys.txt:1: the time -1 is before the start"},
-      {"1e9 key d\n", "keys.txt:1: '1e9' is out of range (a time in seconds)"},
-      {"1 hold d nan\n", "keys.txt:1: 'nan' is out of range (a duration in seconds)"},
+      {"-1 key d\n", "keys.txt:1: '-1' is out of range (a time in seconds, from 0 to 86400)"},
+      {"1e9 key d\n", "keys.txt:1: '1e9' is out of range (a time in seconds, from 0 to 86400)"},
+      {"1 hold d nan\n", "keys.txt:1: 'nan' is out of range (a duration in seconds, from 0 to 86400)"},
   };
   for (const auto& [text, message] : cases) {
     try {

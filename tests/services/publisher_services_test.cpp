@@ -14,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 namespace Services {
 namespace {
@@ -98,6 +99,56 @@ TEST(LevelEventRecorder, AFileThatCannotBeWrittenIsReportedOnceAndNothingIsLost)
   EXPECT_EQ(log.CountContaining("Cannot write the level events file '" + (temp.Path() / "level_events.jsonl").string() +
                                 "'"),
             1);
+}
+
+// A crash in the middle of a write leaves a last line without its end: the next event
+// starts on a fresh line instead of being glued onto the torn one.
+TEST(LevelEventRecorder, ATornLastLineIsEndedBeforeTheNextEvent) {
+  TempFolder temp;
+  std::ofstream(temp.Path() / "level_events.jsonl", std::ios::binary) << "{\"time\":\"2025-03-14T10:15:02.123Z\",\"ev";
+  LevelEventRecorder recorder(temp.Path(), [] { return kMoment; });
+  recorder.GameStarted(4);
+  recorder.GameStarted(5);
+  const auto lines = ReadLines(temp.Path() / "level_events.jsonl");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], R"({"time":"2025-03-14T10:15:02.123Z","event":"game_started","levelNumber":4})");
+  EXPECT_THAT(lines[2], testing::HasSubstr(R"("levelNumber":5)"));
+}
+
+// The data folder is the player's: whatever stands at the file's path that is not a plain
+// file (a link to somewhere else, a pipe nobody reads) is not written through, and says so.
+TEST(LevelEventRecorder, ALinkOrAPipeAtThePathIsNotWrittenThrough) {
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path& at, const fs::path& elsewhere);
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a symbolic link", [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere, at); },
+       "(it is a symbolic link, which is not followed)"},
+      {"a dangling symbolic link",
+       [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere.string() + ".none", at); },
+       "(it is a symbolic link, which is not followed)"},
+      {"a pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }, "("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const fs::path elsewhere = temp.Path() / "elsewhere.txt";
+    std::ofstream(elsewhere) << "keep\n";
+    c.make(temp.Path() / "level_events.jsonl", elsewhere);
+    platform::log::LogCapture log;
+    LevelEventRecorder recorder(temp.Path(), [] { return kMoment; });
+    recorder.GameStarted(1);
+    recorder.GameStarted(2);
+    EXPECT_EQ(recorder.Lines().size(), 2u) << "kept in memory";
+    EXPECT_EQ(ReadLines(elsewhere), std::vector<std::string>{"keep"});
+    EXPECT_EQ(log.CountContaining("Cannot write the level events file '" +
+                                  (temp.Path() / "level_events.jsonl").string() + "' " + c.reason),
+              1)
+        << testing::PrintToString(log.Texts());
+    EXPECT_FALSE(fs::exists(temp.Path() / "elsewhere.txt.none"));
+  }
 }
 
 class Facade : public testing_support::RuntimeTest {

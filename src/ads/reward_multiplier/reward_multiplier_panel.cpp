@@ -124,6 +124,8 @@ void RewardMultiplierPanel::Pay(int64_t coins) {
   try {
     if (coins > std::numeric_limits<int32_t>::max()) throw std::out_of_range("the reward does not fit a coin amount");
     PlayerWallet::Instance().IncreaseCurrency("Coin", static_cast<int32_t>(coins));
+    // One line per payout: a run's coins can be checked against its log.
+    platform::log::Info("Reward paid: {} coins", coins);
   } catch (const std::exception& e) {
     platform::log::Error("{}: the reward of {} coins is not paid: {}", Describe(), coins, e.what());
   }

@@ -1,6 +1,7 @@
 #include "core/entity_system/entity.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace Templates::EntitySystem {
 
@@ -9,6 +10,13 @@ SHEARBALL_COMPONENT(Templates::EntitySystem::Entity)
 void EntityComponent::OnEntityUpdate() { _hasEntityUpdate = false; }
 
 Entity* EntityComponent::GetEntity() const { return _entity.Get(); }
+
+Entity& EntityComponent::RequireEntity() const {
+  if (Entity* e = _entity.Get()) return *e;
+  throw std::logic_error(Type().name + " on '" + GetSceneObject().GetName().Str() +
+                         "' belongs to no entity: its object needs a Templates.EntitySystem.Entity, or an entity must "
+                         "list it in _components");
+}
 void EntityComponent::SetEntity(Entity* entity) { _entity = entity; }
 
 void EntityComponent::VisitFields(platform::FieldVisitor& v) {
@@ -29,11 +37,8 @@ void Entity::AddComponent(EntityComponent* component) {
   const int32_t priority = component->Priority();
   // After every held component of the same priority: equal priorities keep adding order.
   auto at = std::upper_bound(_componentsSorted.begin(), _componentsSorted.end(), priority,
-                             [](int32_t p, const Held& h) {
-                               const EntityComponent* c = h.component.Get();
-                               return c && p < c->Priority();
-                             });
-  _componentsSorted.insert(at, Held{platform::Ref<EntityComponent>(component)});
+                             [](int32_t p, const Held& h) { return p < h.priority; });
+  _componentsSorted.insert(at, Held{platform::Ref<EntityComponent>(component), priority});
   component->_entity = this;
   if (walking_) changedDuringWalk_ = true;
   // A component with per-frame work may have joined an entity that had dropped out.

@@ -48,9 +48,12 @@ class Entity final : public platform::Component {
 
  private:
   // The priority is read from the component when it is added (changing a held
-  // component's priority is not supported), so only the reference is kept.
+  // component's priority is not supported) and kept beside the reference: a held
+  // component destroyed elsewhere still sorts where it was added, so the order of the
+  // set never depends on which of its members are alive.
   struct Held {
     platform::Ref<EntityComponent> component;
+    int32_t priority;
   };
   bool RemoveHeld(EntityComponent* component);
   [[noreturn]] void ThrowMissing(const std::string& typeName) const;

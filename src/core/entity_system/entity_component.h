@@ -33,6 +33,9 @@ class EntityComponent : public platform::Component {
   }
   /// The owning entity; null until an entity adds this component.
   Entity* GetEntity() const;
+  /// The owning entity; throws `std::logic_error` naming the component and its object when
+  /// no entity holds it (content that forgot the Entity component).
+  Entity& RequireEntity() const;
   void SetEntity(Entity* entity);
 
   /// Per-frame work, called by the owning entity. A component that keeps this default

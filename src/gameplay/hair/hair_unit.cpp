@@ -1,8 +1,10 @@
 #include "gameplay/hair/hair_unit.h"
 
 #include "core/constants.h"
+#include "core/report_once.h"
 #include "core/entity_system/entity.h"
 #include "gameplay/player/score_visuals.h"
+#include "platform/log/log.h"
 #include "platform/physics/colliders.h"
 
 namespace GameCore::Hairs {
@@ -16,15 +18,21 @@ using platform::SceneObject;
 
 void HairData::OnStart() { OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairData::Deactivate>(this)); }
 
-void HairTrigger::OnStart() { _hairData = &GetEntity()->GetComponent<HairData>(); }
+void HairTrigger::OnStart() { _hairData = &RequireEntity().GetComponent<HairData>(); }
 
 void HairTrigger::OnTriggerEnter(platform::Collider& other) {
-  if (!_hairData->IsActive() || !other.GetSceneObject().CompareTag(Templates::Constants::Tags::Player)) return;
+  // Without its HairData (the start failed and said why) the unit cannot be cut.
+  if (!_hairData || !_hairData->IsActive() || !other.GetSceneObject().CompareTag(Templates::Constants::Tags::Player)) return;
   _hairData->OnSliceAction.Invoke(&other.GetSceneObject());
 }
 
 void HairSlice::OnStart() {
-  HairData& data = GetEntity()->GetComponent<HairData>();
+  if (!_sliceEffect && Templates::ReportOnce::First(*GetRuntime(), "HairSlice._sliceEffect")) {
+    platform::log::Error("GameCore.Hairs.HairSlice on '{}' (and any other unit like it): the field '_sliceEffect' "
+                         "names no particle effect; cuts play no effect",
+                         GetSceneObject().GetName().View());
+  }
+  HairData& data = RequireEntity().GetComponent<HairData>();
   data.OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairSlice::SetSlice>(this));
   data.OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairSlice::AddScore>(this));
 }

@@ -1,5 +1,6 @@
 #include "gameplay/match/cameras.h"
 
+#include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 
 namespace GameCore {
@@ -10,7 +11,15 @@ SHEARBALL_COMPONENT(GameCore::RotateCamera)
 void TargetCam::OnUpdate() {
   if (!_isActive) return;
   platform::SceneObject* target = _target.Get();
-  if (!target) return;
+  if (!target) {
+    if (!reportedNoTarget_) {
+      reportedNoTarget_ = true;
+      platform::log::Error("GameCore.TargetCam on '{}': the field '_target' names no object (or it is gone); the "
+                           "camera does not turn",
+                           GetSceneObject().GetName().View());
+    }
+    return;
+  }
   platform::Transform& cam = GetTransform();
   const platform::Transform& t = target->GetTransform();
   const platform::Quaternion look = platform::LookRotation(t.Position() - cam.Position(), t.Up());

@@ -23,6 +23,7 @@ class TargetCam : public platform::Component {
 
  private:
   bool _isActive = true;
+  bool reportedNoTarget_ = false;  // said once per camera
 };
 
 /// Holds a pivot, a speed and a centre; its per-frame work only checks that the centre is set.

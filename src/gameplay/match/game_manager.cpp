@@ -2,6 +2,7 @@
 
 #include "core/observer.h"
 #include "gameplay/player/score_visuals.h"
+#include "platform/log/log.h"
 
 #include <stdexcept>
 
@@ -21,7 +22,28 @@ void PlayerData::VisitFields(platform::FieldVisitor& v) {
 }
 
 void GameManager::OnStart() {
-  for (const PlayerData& p : _playersDatas) p.SetColors();
+  // A roster that cannot decide a result is refused now, not when the clock runs out: the
+  // match would be played for nothing (and a tool checking the scene would not notice).
+  bool human = false;
+  for (const PlayerData& p : _playersDatas) human = human || p.IsMainPlayer();
+  if (!human) {
+    platform::log::Error("GameManager on '{}': the roster {}; no result can be decided",
+                         GetSceneObject().GetName().View(),
+                         _playersDatas.empty() ? "is empty (_playersDatas)" : "marks no player as the human (_isMainPlayer)");
+  }
+  if (!Templates::Observer::Exists()) {
+    platform::log::Error("GameManager on '{}': the scene has no event hub (Templates.Observer); the match never starts "
+                         "and no result can be raised",
+                         GetSceneObject().GetName().View());
+  }
+  for (size_t i = 0; i < _playersDatas.size(); ++i) {
+    if (!_playersDatas[i]._playerEntity) {
+      platform::log::Error("GameManager on '{}': _playersDatas[{}] names no player entity (_playerEntity)",
+                           GetSceneObject().GetName().View(), i);
+    }
+  }
+  for (const PlayerData& p : _playersDatas)
+    if (p._playerEntity) p.SetColors();
 }
 
 void GameManager::OnFinish() {

@@ -11,7 +11,7 @@ namespace GameCore::UI {
 SHEARBALL_COMPONENT(GameCore::UI::TimerPanel)
 
 void TimerPanel::OnUpdate() {
-  if (Templates::Observer::Instance().IsGameLaunched()) {
+  if (Templates::Observer::Exists() && Templates::Observer::Instance().IsGameLaunched()) {
     _timer += GetRuntime()->Time().deltaTime;
     if (_timer >= _time) {
       _timer = _time;

@@ -9,7 +9,8 @@ SHEARBALL_COMPONENT(GameCore::Player::InputData)
 SHEARBALL_COMPONENT(GameCore::Player::inputAi)
 
 void InputData::SetInput(const platform::Vector3& value) {
-  _input = Templates::Observer::Instance().IsGameLaunched() ? value : platform::vec::Zero;
+  // Without a hub (the match scene says so when it starts) nothing moves, quietly each frame.
+  _input = Templates::Observer::Exists() && Templates::Observer::Instance().IsGameLaunched() ? value : platform::vec::Zero;
 }
 
 void inputAi::OnEntityUpdate() {

@@ -17,7 +17,7 @@ using platform::Vector3;
 using Templates::Constants::Layers;
 
 namespace {
-bool MatchRunning() { return Templates::Observer::Instance().IsGameLaunched(); }
+bool MatchRunning() { return Templates::Observer::Exists() && Templates::Observer::Instance().IsGameLaunched(); }
 float FrameTime(const platform::Component& c) { return c.GetRuntime()->Time().deltaTime; }
 
 // The ray reaches from one unit above the position to four below it.

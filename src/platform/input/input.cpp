@@ -1,9 +1,12 @@
 #include "platform/input/input.h"
 
+#include <cmath>
+
 namespace platform {
 
 void InputState::BeginFrame() {
   pressed_ = released_ = false;
+  wheel_ = 0.0f;
   for (KeyState& k : keys_) k.pressed = k.released = false;
   applying_.swap(queued_);
   for (const InputEvent& e : applying_) Apply(e);
@@ -24,6 +27,9 @@ void InputState::Apply(const InputEvent& e) {
       position_ = e.position;
       if (held_) released_ = true;
       held_ = false;
+      break;
+    case InputEvent::Kind::Wheel:
+      if (std::isfinite(e.position.y)) wheel_ += e.position.y;
       break;
     case InputEvent::Kind::KeyDown: {
       KeyState& k = keys_[Index(e.key)];

@@ -24,9 +24,9 @@ enum class Key : uint8_t {
 };
 
 struct InputEvent {
-  enum class Kind : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp };
+  enum class Kind : uint8_t { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Wheel };
   Kind kind;
-  Vector2 position{0.0f};  ///< pointer events
+  Vector2 position{0.0f};  ///< pointer events; for the wheel, y holds the notches (positive: away from the player)
   Key key = Key::Space;    ///< key events
 };
 
@@ -39,6 +39,9 @@ class InputState {
   bool PointerHeld() const { return held_; }
   /// Last known pointer position in pixels.
   Vector2 PointerPosition() const { return position_; }
+  /// Mouse wheel notches turned in this frame (positive: away from the player, which
+  /// scrolls towards the top); 0 on touch screens.
+  float WheelThisFrame() const { return wheel_; }
 
   bool KeyPressedThisFrame(Key k) const { return keys_[Index(k)].pressed; }
   bool KeyReleasedThisFrame(Key k) const { return keys_[Index(k)].released; }
@@ -55,6 +58,7 @@ class InputState {
   void PushPointerUp(Vector2 p) { Push({InputEvent::Kind::PointerUp, p}); }
   void PushKeyDown(Key k) { Push({InputEvent::Kind::KeyDown, {}, k}); }
   void PushKeyUp(Key k) { Push({InputEvent::Kind::KeyUp, {}, k}); }
+  void PushWheel(float notches) { Push({InputEvent::Kind::Wheel, {0.0f, notches}}); }
 
   /// The input phase of a frame: clears the per-frame flags and applies queued events.
   void BeginFrame();
@@ -68,6 +72,7 @@ class InputState {
 
   bool pressed_ = false, released_ = false, held_ = false;
   Vector2 position_{0.0f};
+  float wheel_ = 0.0f;
   Vector2 screenSize_{1080.0f, 1920.0f};
   std::array<KeyState, static_cast<size_t>(Key::Count)> keys_{};
   std::vector<InputEvent> queued_;

@@ -75,6 +75,8 @@ void Runtime::SetTimeScale(float scale) { time_.timeScale = scale < 0.0f ? 0.0f 
 void Runtime::ReportException(const Component& component, const char* moment, const char* what) {
   log::Error("{} in {}.{} on '{}': {}", "Exception", component.Type().name, moment,
              component.GetSceneObject().GetName().View(), what);
+  // The line above keeps its fixed text; the place it happened gets a line of its own.
+  log::Error("  in {}", DescribePlace(component));
 }
 
 template <class F>

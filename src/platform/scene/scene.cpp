@@ -1,6 +1,7 @@
 #include "platform/scene/scene.h"
 
 #include <stdexcept>
+#include <vector>
 
 namespace platform {
 
@@ -61,6 +62,26 @@ const SceneCatalog::Entry* SceneCatalog::Find(std::string_view name) const {
 const SceneCatalog::Entry* SceneCatalog::At(int buildIndex) const {
   if (buildIndex < 0 || buildIndex >= static_cast<int>(entries_.size())) return nullptr;
   return &entries_[static_cast<size_t>(buildIndex)];
+}
+
+std::string DescribePlace(const Component& component) {
+  std::vector<const SceneObject*> chain;
+  for (const SceneObject* o = &component.GetSceneObject(); o;
+       o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->Owner() : nullptr)
+    chain.push_back(o);
+  std::string path;
+  for (size_t i = chain.size(); i-- > 0;) {
+    path += chain[i]->GetName().View();
+    if (i > 0) path += '/';
+  }
+  std::string out;
+  if (const Scene* scene = component.GetScene()) {
+    out = "scene '" + scene->GetName() + "'";
+    if (!scene->Source().empty()) out += " (" + scene->Source() + ")";
+  } else {
+    out = "not in a scene";
+  }
+  return out + ", object '" + path + "', component " + component.Type().name;
 }
 
 }  // namespace platform

@@ -38,6 +38,10 @@ class Scene {
   /// True while its builder runs (components wait for their lifecycle moments).
   bool IsBuilding() const { return building_; }
 
+  /// The content file the scene was loaded from, for messages; empty when built in code.
+  const std::string& Source() const { return source_; }
+  void SetSource(std::string file) { source_ = std::move(file); }
+
   template <class F>
   void ForEachObject(F&& f) const {
     for (const auto& root : roots_) root->ForEachInTree(f);
@@ -50,10 +54,16 @@ class Scene {
 
   Runtime* runtime_;
   std::string name_;
+  std::string source_;
   int buildIndex_;
   bool building_ = false;
   std::vector<std::unique_ptr<SceneObject>> roots_;
 };
+
+/// Where a component is, for error messages: "scene 'Level 1' (scenes/level_1.json), object
+/// 'Players/Rival 1', component GameCore.Player.PlayerMove" (the file only when the scene
+/// was loaded from one; "not in a scene" for template objects).
+std::string DescribePlace(const Component& component);
 
 /// Fills a new, empty scene with its objects.
 using SceneBuilder = std::function<void(Scene&)>;

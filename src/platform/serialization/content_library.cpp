@@ -1,5 +1,7 @@
 #include "platform/serialization/content_library.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -107,6 +109,14 @@ std::string ReadContentFile(ContentLibrary& library, const std::string& path) {
   fs::path real;
   const std::string problem = PathProblem(library, path, normalized, &real);
   if (!problem.empty()) throw ContentError(path + ": " + problem, path);
+  // Checked before anything is read: a file too big to be content is never loaded.
+  std::error_code sizeError;
+  const uintmax_t bytes = fs::file_size(real, sizeError);
+  if (!sizeError && bytes > kMaxContentFileBytes) {
+    throw ContentError(fmt::format("{}: the file is {:.1f} MB; content files are at most {} MB", path,
+                                   static_cast<double>(bytes) / (1024.0 * 1024.0), kMaxContentFileBytes >> 20),
+                       path);
+  }
   std::ifstream in(real, std::ios::binary);
   if (!in) throw ContentError(path + ": cannot be opened for reading", path);
   std::string text;
@@ -184,16 +194,26 @@ fs::path ContentLibrary::Resolve(std::string_view path) const {
 }
 
 namespace {
-// Files being loaded: a file that is reached again while it loads is a cycle.
+// Files being loaded: a file that is reached again while it loads is a cycle; a chain of
+// files longer than kMaxNestedFiles is refused too (each link is a nested load on the stack).
+constexpr size_t kMaxNestedFiles = 16;
+
 class LoadingGuard {
  public:
   LoadingGuard(std::vector<std::string>& stack, const std::string& path, std::string_view kind) : stack_(stack) {
+    auto chain = [&] {
+      std::string text;
+      for (const std::string& q : stack_) text += q + " -> ";
+      return text + path;
+    };
     for (const std::string& p : stack_) {
       if (p != path) continue;
-      std::string chain;
-      for (const std::string& q : stack_) chain += q + " -> ";
-      chain += path;
-      throw ContentError(path + ": the " + std::string(kind) + " refers back to itself (" + chain + ")", path);
+      throw ContentError(path + ": the " + std::string(kind) + " refers back to itself (" + chain() + ")", path);
+    }
+    if (stack_.size() >= kMaxNestedFiles) {
+      throw ContentError(path + ": templates and data assets name one another more than " +
+                             std::to_string(kMaxNestedFiles) + " files deep (" + chain() + ")",
+                         path);
     }
     stack_.push_back(path);
   }

@@ -70,7 +70,11 @@ std::string PathProblem(const ContentLibrary& library, std::string_view path, st
 /// True when `path` (canonical) is `root` (canonical) or below it.
 bool InsideRoot(const std::filesystem::path& root, const std::filesystem::path& path);
 
-/// Text of content file `path` (normalized, already checked); throws `ContentError`.
+/// The largest content file read: a level of 200,000 placed hair units is about 16 MB.
+inline constexpr uintmax_t kMaxContentFileBytes = uintmax_t{64} << 20;
+
+/// Text of content file `path` (normalized, already checked); throws `ContentError`,
+/// also for a file larger than `kMaxContentFileBytes` (before reading it).
 std::string ReadContentFile(ContentLibrary& library, const std::string& path);
 
 /// Loaders of the files the library caches (scene_reader.cpp, asset_file.cpp).

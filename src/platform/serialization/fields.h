@@ -112,6 +112,10 @@ struct Range {
   T max;
   constexpr bool Contains(T value) const { return value >= min && value <= max; }
 };
+// Spelled out for compilers without C++20's deduction for aggregates (clang before 17,
+// which the browser build uses): `Range{1.0f, 179.0f}` is a Range<float> everywhere.
+template <class T>
+Range(T, T) -> Range<T>;
 
 class FieldVisitor {
  public:

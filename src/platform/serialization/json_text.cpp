@@ -28,24 +28,36 @@ class FloatExactDom {
 
   explicit FloatExactDom(Json& root) : dom_(root, /*allow_exceptions=*/false) {}
 
-  bool null() { return dom_.null(); }
-  bool boolean(bool v) { return dom_.boolean(v); }
-  bool number_integer(number_integer_t v) { return dom_.number_integer(v); }
-  bool number_unsigned(number_unsigned_t v) { return dom_.number_unsigned(v); }
+  /// Arrays and objects inside one another beyond `kMaxJsonDepth` stop the parse.
+  bool TooDeep() const { return tooDeep_; }
+  /// More than `kMaxJsonValues` values stop the parse.
+  bool TooMany() const { return tooMany_; }
+
+  bool null() { return Count() && dom_.null(); }
+  bool boolean(bool v) { return Count() && dom_.boolean(v); }
+  bool number_integer(number_integer_t v) { return Count() && dom_.number_integer(v); }
+  bool number_unsigned(number_unsigned_t v) { return Count() && dom_.number_unsigned(v); }
   bool number_float(number_float_t v, const string_t& text) {
+    if (!Count()) return false;
     float f = 0.0f;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), f);
     // Out of float range (or an odd spelling): keep the double and let the field check it.
     if (ec == std::errc() && end == text.data() + text.size()) v = static_cast<double>(f);
     return dom_.number_float(v, text);
   }
-  bool string(string_t& v) { return dom_.string(v); }
-  bool binary(binary_t& v) { return dom_.binary(v); }
-  bool start_object(std::size_t n) { return dom_.start_object(n); }
+  bool string(string_t& v) { return Count() && dom_.string(v); }
+  bool binary(binary_t& v) { return Count() && dom_.binary(v); }
+  bool start_object(std::size_t n) { return Enter() && dom_.start_object(n); }
   bool key(string_t& k) { return dom_.key(k); }
-  bool end_object() { return dom_.end_object(); }
-  bool start_array(std::size_t n) { return dom_.start_array(n); }
-  bool end_array() { return dom_.end_array(); }
+  bool end_object() {
+    --depth_;
+    return dom_.end_object();
+  }
+  bool start_array(std::size_t n) { return Enter() && dom_.start_array(n); }
+  bool end_array() {
+    --depth_;
+    return dom_.end_array();
+  }
 
   template <class Exception>
   bool parse_error(std::size_t position, const std::string& /*lastToken*/, const Exception& ex) {
@@ -60,7 +72,23 @@ class FloatExactDom {
   const std::string& Message() const { return message_; }
 
  private:
+  bool Count() {
+    if (++values_ <= kMaxJsonValues) return true;
+    tooMany_ = true;
+    return false;
+  }
+  bool Enter() {
+    if (!Count()) return false;
+    if (++depth_ <= kMaxJsonDepth) return true;
+    tooDeep_ = true;
+    return false;
+  }
+
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  size_t depth_ = 0;
+  size_t values_ = 0;
+  bool tooDeep_ = false;
+  bool tooMany_ = false;
   bool failed_ = false;
   size_t position_ = 0;
   std::string message_;
@@ -73,6 +101,26 @@ std::string StripLibraryPrefix(const std::string& what) {
   from = from == std::string::npos ? 0 : from + 1;
   const size_t colon = what.find(": ", from);
   return colon == std::string::npos ? what : what.substr(colon + 2);
+}
+
+// Where the text first nests deeper than the limit (the parser does not say where it stopped).
+size_t DepthLimitOffset(std::string_view text) {
+  size_t depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return i;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return text.size();
 }
 
 }  // namespace
@@ -94,6 +142,19 @@ Json ParseJson(std::string_view text, const std::string& file) {
   Json root;
   FloatExactDom dom(root);
   Json::sax_parse(text.begin(), text.end(), &dom, nlohmann::json::input_format_t::json, /*strict=*/true);
+  if (dom.TooDeep()) {
+    // Everything that walks content (the readers, the runtime's object trees) recurses:
+    // a file that nests without end would overflow the stack.
+    const auto [line, column] = LineColumn(text, DepthLimitOffset(text));
+    throw ContentError(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": the file nests more than " +
+                           std::to_string(kMaxJsonDepth) + " arrays and objects inside one another",
+                       file);
+  }
+  if (dom.TooMany()) {
+    throw ContentError(file + ": the file holds more than " + std::to_string(kMaxJsonValues) +
+                           " values (numbers, texts, lists, objects); split it or make it smaller",
+                       file);
+  }
   if (dom.Failed()) {
     // The library reports how many bytes it had read: the offending byte is the last one.
     const size_t offset = dom.Position() == 0 ? 0 : dom.Position() - 1;

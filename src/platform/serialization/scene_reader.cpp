@@ -120,6 +120,9 @@ struct Columns {
   std::string shape;  // "position x y z, rotation x y z w" for messages
 };
 
+// Placed template copies in one scene file: the game's levels stay below 200,000.
+constexpr size_t kMaxPlacedCopies = 500'000;
+
 const Json& NoFields() {
   static const Json empty = Json::object();
   return empty;
@@ -279,6 +282,12 @@ class TreeReader {
       if (table.contains(key)) at.Fail(Quoted(key) + " belongs to a packed table (one with \"packed\" rows)");
     const auto rk = table.find("rows");
     if (rk == table.end() || !rk->is_array()) at.Fail("\"rows\" must be an array of rows");
+    // Each copy is a whole object tree: the count is checked before any is made.
+    placed_ += rk->size();
+    if (placed_ > kMaxPlacedCopies) {
+      at.Fail("the file places " + std::to_string(placed_) + " copies so far; a scene places at most " +
+              std::to_string(kMaxPlacedCopies));
+    }
 
     Runtime& runtime = *holder.object->GetRuntime();
     Transform& parent = holder.object->GetTransform();
@@ -489,6 +498,7 @@ class TreeReader {
   std::vector<LoadedComponent> components_;
   std::vector<PendingTable> tables_;
   std::vector<std::pair<uint64_t, const std::string*>> instances_;
+  size_t placed_ = 0;
 };
 
 }  // namespace
@@ -546,6 +556,7 @@ void SceneFile::Build(Scene& scene) const {
                            "' can only be loaded into a scene being built (use a SceneBuilder)");
   }
   ContentLibrary& library = ContentLibrary::Of(scene.GetRuntime());
+  scene.SetSource(parsed_->path);
   TreeReader reader(library, parsed_->path, /*scene=*/true);
   const Location file(parsed_->path);
   if (const auto objects = parsed_->root.find("objects"); objects != parsed_->root.end()) {

@@ -4,8 +4,14 @@
 // [SECTION] TreeWriter: planning placement tables, ids, references, output
 // [SECTION] Public functions and file writing
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <unordered_map>
@@ -731,21 +737,35 @@ void WriteContentFile(ContentLibrary& library, std::string_view path, std::strin
   if (ec || !InsideRoot(root, real)) at.Fail("the path resolves outside the content root (through a symbolic link)");
   fs::create_directories(real.parent_path(), ec);
   if (ec) at.Fail("cannot make its folder (" + ec.message() + ")");
-  fs::path temporary = real;
-  temporary += ".saving";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    if (!out) {
-      fs::remove(temporary, ec);
-      at.Fail("writing failed");
-    }
+  // A temporary file of its own beside the target (made with O_EXCL: never an existing file
+  // or a link someone left there), written whole and synced, then renamed over the target:
+  // a crash or a full disk leaves the old file or the new one, never a part.
+  std::string temporary = real.string() + ".saving-XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) at.Fail("cannot make a temporary file beside it (" + std::string(std::strerror(errno)) + ")");
+  std::string problem;
+  for (size_t done = 0; done < text.size() && problem.empty();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) problem = n < 0 ? std::strerror(errno) : "nothing was written";
+    else done += static_cast<size_t>(n);
   }
-  fs::rename(temporary, real, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    at.Fail("cannot replace the file (" + ec.message() + ")");
+  if (problem.empty() && ::fchmod(fd, 0644) != 0) problem = std::strerror(errno);
+  if (problem.empty() && ::fsync(fd) != 0) problem = std::strerror(errno);
+  if (::close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
+  if (!problem.empty()) {
+    ::unlink(temporary.c_str());
+    at.Fail("writing failed (" + problem + ")");
+  }
+  if (::rename(temporary.c_str(), real.c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(temporary.c_str());
+    at.Fail("cannot replace the file (" + why + ")");
+  }
+  // The rename itself lasts once the folder's entry is on disk.
+  if (const int dir = ::open(real.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
 }
 

@@ -6,6 +6,9 @@
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -17,6 +20,7 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -43,6 +47,8 @@ constexpr int64_t kSchemaVersion = 1;
 // Only a second copy of the game on the same folder can hold the write lock.
 constexpr int kBusyTimeoutMs = 2000;
 constexpr int kAutoCheckpointPages = 100;
+// A store of the game's keys is a few KB; even thousands of items stay far below this.
+constexpr uintmax_t kMaxFileBytes = uintmax_t{64} << 20;
 
 // `value` has no declared type, so SQLite keeps each value's storage class: INTEGER for
 // integers, REAL for floats (as the exact double of the float), TEXT for strings. SQLite
@@ -81,6 +87,17 @@ Settings::Value Materialize(const ValueView& v) {
     case 1: return std::get<1>(v);
     default: return std::string(std::get<2>(v));
   }
+}
+
+// In a browser the file system lives in memory: the page copies it to the browser's
+// persistent storage (IndexedDB) when asked, one copy at a time (web/pre.js). Elsewhere
+// the commit itself was durable.
+void PersistStorage() {
+#ifdef __EMSCRIPTEN__
+  EM_ASM({
+    if (Module.shearballPersist) Module.shearballPersist();
+  });
+#endif
 }
 
 fs::path WithSuffix(fs::path p, const char* suffix) {
@@ -278,6 +295,11 @@ class Connection {
 };
 
 Connection Connection::Open(const fs::path& file, EntryMap& loaded) {
+  // Everything is loaded into memory: a file far beyond what a store grows to is not ours.
+  std::error_code sizeError;
+  if (const uintmax_t bytes = fs::file_size(file, sizeError); !sizeError && bytes > kMaxFileBytes) {
+    throw DamagedFile(fmt::format("the file is {} MB, far more than a settings store holds", bytes >> 20));
+  }
   Connection c;
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   const int rc = sqlite3_open_v2(file.c_str(), &c.db_, flags, nullptr);
@@ -286,6 +308,11 @@ Connection Connection::Open(const fs::path& file, EntryMap& loaded) {
     throw StoreFailure(fmt::format("cannot open '{}': {}", file.string(), Describe(c.db_, rc)));
   }
   sqlite3_busy_timeout(c.db_, kBusyTimeoutMs);
+  // SQLite opens a file it may not write read-only, without a word; every later write would
+  // fail. Better to say so now.
+  if (sqlite3_db_readonly(c.db_, "main") == 1) {
+    throw StoreFailure(fmt::format("the database file '{}' cannot be written (it is read-only)", file.string()));
+  }
 
   const bool fresh = c.Validate();
 
@@ -312,6 +339,17 @@ Connection Connection::Open(const fs::path& file, EntryMap& loaded) {
 
   c.upsert_ = Statement(c.db_, kUpsertSql, SQLITE_PREPARE_PERSISTENT).Release();
   c.erase_ = Statement(c.db_, kDeleteSql, SQLITE_PREPARE_PERSISTENT).Release();
+  // SQLite may open a file for writing and still refuse every write: a header that asks for
+  // a newer file format to write it. A change that is rolled back finds out now, writing
+  // nothing to the disk.
+  const int probe = sqlite3_exec(c.db_, "BEGIN IMMEDIATE; INSERT OR REPLACE INTO settings(key, value) VALUES('', 0)",
+                                 nullptr, nullptr, nullptr);
+  const std::string probeError = probe != SQLITE_OK ? Describe(c.db_, probe) : std::string();
+  sqlite3_exec(c.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  if ((probe & 0xff) == SQLITE_READONLY) throw DamagedFile(fmt::format("it can be read but not written ({})", probeError));
+  if (IsDamage(probe)) throw DamagedFile(probeError);
+  if (probe != SQLITE_OK) throw StoreFailure(fmt::format("cannot write '{}': {}", file.string(), probeError));
+
   c.Load(loaded);
   return c;
 }
@@ -400,6 +438,11 @@ struct Settings::Impl {
   EntryMap entries;
   Connection conn;  // closed only after a lost file could not be recreated
   bool lossReported = false;
+  /// Writes that fail keep their values in memory (see `SetMemoryFallback`).
+  bool memoryFallback = false;
+  /// Memory holds values the file does not: a failed write under `memoryFallback`.
+  bool unwritten = false;
+  std::set<std::string, std::less<>> reported;  // keys whose stored value was reported
 
   bool Persistent() const { return !folder.empty(); }
 
@@ -416,15 +459,27 @@ struct Settings::Impl {
   bool FileMoved() const;
   /// Recreates the folder and the file and writes all of `entries` into it.
   void Recover();
-  void RewriteAll();
+  void RewriteAll(const EntryMap& all);
   void Commit(std::string_view key, const ValueView* value);
   /// Stores (`value` set) or deletes (`value` null) one key: database first, memory after.
   void Write(std::string_view key, const ValueView* value);
+  /// After a failed write under `memoryFallback`: writes memory, with this write applied,
+  /// into the file. Throws `StoreFailure` when it cannot.
+  void WriteBackMemory(std::string_view key, const ValueView* value);
 };
 
 void Settings::Impl::OpenStore(EntryMap& loaded, bool refilling) {
   try {
+    std::error_code ec;
+    const bool emptyFile = fs::is_regular_file(file, ec) && fs::file_size(file, ec) == 0 && !ec;
     conn = Connection::Open(file, loaded);
+    // A store this game made holds its table from the first open: an empty file was cut
+    // short by something else (or by a crash on the very first start). A log beside it may
+    // still hold the entries; only a store that comes up empty is worth a word.
+    if (emptyFile && loaded.empty() && !refilling) {
+      log::Warning(OneLine(fmt::format("settings: the database file '{}' was empty (0 bytes); started with empty settings",
+                                       file.string())));
+    }
     return;
   } catch (const DamagedFile& damaged) {
     // The connection is closed by now (unwinding), so the files can be renamed.
@@ -488,7 +543,7 @@ void Settings::Impl::Recover() {
     CreateFolder(folder);
     EntryMap ignored;  // memory is what the game has read, so memory wins
     OpenStore(ignored, /*refilling=*/true);
-    RewriteAll();
+    RewriteAll(entries);
   } catch (const StoreFailure& e) {
     conn.Close(/*checkpoint=*/false);
     if (!lossReported) {
@@ -504,13 +559,14 @@ void Settings::Impl::Recover() {
       "{} kept in memory",
       file.string(), entries.size(), entries.size() == 1 ? "entry" : "entries")));
   lossReported = false;
+  unwritten = false;  // memory went into the new file whole
 }
 
-void Settings::Impl::RewriteAll() {
+void Settings::Impl::RewriteAll(const EntryMap& all) {
   Exec(conn.Db(), "BEGIN IMMEDIATE", "cannot write");
   try {
     Exec(conn.Db(), "DELETE FROM settings", "cannot write");
-    for (const auto& [key, value] : entries) {
+    for (const auto& [key, value] : all) {
       const ValueView view = View(value);
       Commit(key, &view);
     }
@@ -539,6 +595,20 @@ void Settings::Impl::Commit(std::string_view key, const ValueView* value) {
   if (rc != SQLITE_DONE) throw StoreFailure(error);
 }
 
+void Settings::Impl::WriteBackMemory(std::string_view key, const ValueView* value) {
+  // This write got through: memory, with this write applied, goes into the file whole.
+  EntryMap all = entries;
+  if (value == nullptr) {
+    all.erase(std::string(key));
+  } else {
+    all.insert_or_assign(std::string(key), Materialize(*value));
+  }
+  RewriteAll(all);
+  unwritten = false;
+  log::Warning(OneLine(fmt::format("settings: '{}' can be written again; stored the {} {} kept in memory",
+                                   file.string(), all.size(), all.size() == 1 ? "entry" : "entries")));
+}
+
 void Settings::Impl::Write(std::string_view key, const ValueView* value) {
   const auto it = entries.find(key);
   const bool unchanged = value != nullptr ? it != entries.end() && SameValue(it->second, *value) : it == entries.end();
@@ -553,11 +623,23 @@ void Settings::Impl::Write(std::string_view key, const ValueView* value) {
         Recover();
         Commit(key, value);
       }
+      if (unwritten) WriteBackMemory(key, value);
+      PersistStorage();
     } catch (const StoreFailure& e) {
-      if (value != nullptr) {
-        throw SettingsError(fmt::format("cannot store setting '{}' in '{}': {}", key, file.string(), e.what()));
+      if (!memoryFallback) {
+        if (value != nullptr) {
+          throw SettingsError(fmt::format("cannot store setting '{}' in '{}': {}", key, file.string(), e.what()));
+        }
+        throw SettingsError(fmt::format("cannot remove setting '{}' from '{}': {}", key, file.string(), e.what()));
       }
-      throw SettingsError(fmt::format("cannot remove setting '{}' from '{}': {}", key, file.string(), e.what()));
+      // The game goes on with what it has; the player hears of it once, not at every write.
+      if (!unwritten && !lossReported) {
+        log::Error(OneLine(fmt::format(
+            "settings: cannot write '{}' ({}); the game goes on with its settings in memory, and what changes from "
+            "now on is lost when it ends unless a later write gets through",
+            file.string(), e.what())));
+      }
+      unwritten = true;
     }
   } else if (unchanged) {
     return;
@@ -595,8 +677,18 @@ Settings::Settings(const fs::path& folder) : impl_(std::make_unique<Impl>()) {
 Settings::~Settings() {
   Impl& s = *impl_;
   if (!s.Persistent()) return;
-  // Last chance for entries whose file was deleted since the last write.
-  if (!s.conn || s.FileMoved()) {
+  // Last chance for entries whose file was deleted since the last write, or that a failed
+  // write left in memory only.
+  if (s.unwritten && s.conn && !s.FileMoved()) {
+    try {
+      s.RewriteAll(s.entries);
+      s.unwritten = false;
+    } catch (const std::exception& e) {
+      log::Error(OneLine(fmt::format("settings: closing with {} {} that could not be written to '{}': {}",
+                                     s.entries.size(), s.entries.size() == 1 ? "entry" : "entries", s.file.string(),
+                                     e.what())));
+    }
+  } else if (!s.conn || s.FileMoved()) {
     try {
       s.Recover();
     } catch (const std::exception&) {
@@ -618,6 +710,18 @@ fs::path Settings::DefaultFolder() {
 }
 
 bool Settings::HasKey(std::string_view key) const { return impl_->Find(key) != nullptr; }
+
+const Settings::Value* Settings::Find(std::string_view key) const { return impl_->Find(key); }
+
+bool Settings::FirstReportFor(std::string_view key) {
+  if (impl_->reported.count(key) > 0) return false;
+  impl_->reported.emplace(key);
+  return true;
+}
+
+void Settings::SetMemoryFallback(bool on) { impl_->memoryFallback = on; }
+
+bool Settings::HoldsUnwrittenValues() const { return impl_->unwritten; }
 
 int32_t Settings::GetInt(std::string_view key, int32_t fallback) const {
   const Value* v = impl_->Find(key);

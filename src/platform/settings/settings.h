@@ -2,10 +2,17 @@
 /// Stored settings: per-key integer, float and string entries that survive restarts.
 ///
 /// Reads are served from memory. Every write is durable before it returns: a crash or a
-/// `kill -9` right after a `Set...` call loses nothing. Backed by SQLite in a folder
+/// `kill -9` right after a `Set...` call loses nothing. A file SQLite may only read (a
+/// read-only file) fails the open; a file that is empty (0 bytes) or far too large (over
+/// 64 MB) is reported in the log: the first starts empty, the second is moved aside. Backed by SQLite in a folder
 /// (the per-user data folder by default); without a folder the store lives in memory
 /// only (tests). A damaged database file is moved aside with an error line and the store
 /// starts empty; nothing else is lost and nothing crashes. Main thread only.
+///
+/// In the browser build the folder lives in the page's memory file system, copied to and
+/// from the browser's persistent storage (IndexedDB) by the page: every write that changes
+/// the store asks for a copy, which the browser finishes a few milliseconds later. A tab
+/// closed within those milliseconds loses that write; everything copied before survives.
 ///
 /// One value per key: setting a key with another type replaces its value, and reading a
 /// key that holds another type gives the fallback. Keys are used byte for byte (any UTF-8
@@ -63,6 +70,9 @@ class Settings {
 
   /// Reads from memory; no I/O, no allocation (`GetString` allocates its result only).
   bool HasKey(std::string_view key) const;
+  /// The value held under `key`, of whatever type; null when absent. Valid until the next
+  /// write or delete.
+  const Value* Find(std::string_view key) const;
   /// The stored value, or `fallback` when the key is absent or holds another type.
   int32_t GetInt(std::string_view key, int32_t fallback = 0) const;
   float GetFloat(std::string_view key, float fallback = 0.0f) const;
@@ -82,6 +92,19 @@ class Settings {
 
   /// Every entry, sorted by key (byte order, which for UTF-8 is code point order).
   std::vector<Entry> Entries() const;
+
+  /// True the first time it is called for `key` on this store: a reader that finds a value
+  /// it cannot use (another type, out of its range) says so once, not at every read.
+  bool FirstReportFor(std::string_view key);
+
+  /// Off (the default): a write that fails throws `SettingsError` and memory keeps the old
+  /// value. On (the game): a write that fails logs one error line naming the file, memory
+  /// takes the new value and play goes on; every later write tries the file again, and the
+  /// first that gets through writes everything held in memory (with one warning line).
+  /// Closing tries once more and logs an error line when it cannot.
+  void SetMemoryFallback(bool on);
+  /// Memory holds values that a failed write could not store.
+  bool HoldsUnwrittenValues() const;
 
   /// The folder of the store; empty for an in-memory one.
   const std::filesystem::path& Folder() const;

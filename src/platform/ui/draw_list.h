@@ -5,7 +5,8 @@
 /// canvas's tree in sibling order (parents before children, components in object order)
 /// and emits one command per visible part: images, texts, and the ring and knob of a held
 /// joystick (after its region's subtree, so they lie on top). Commands come in painting
-/// order. Invisible parts (inactive, disabled, zero alpha, empty text, zero fill) are left out.
+/// order. Invisible parts (inactive, disabled, zero alpha, empty text, zero fill, wholly
+/// outside the viewport of a clipping scroll view) are left out.
 ///
 /// A command's strings live in the list's own buffer; read them with `TextOf` / `SpriteOf`.
 /// The list is rebuilt each frame; reusing one list allocates nothing once its buffers
@@ -49,6 +50,10 @@ struct DrawCommand {
   /// The component that emitted the command.
   ObjectId source;
   int32_t canvasSortOrder = 0;
+  /// When `clipped`, only the part inside `clip` (screen pixels) is painted: the command
+  /// lies inside a scroll view that clips its content.
+  bool clipped = false;
+  Rect clip;
 
   // Images (and joystick parts).
   StringSpan sprite;

@@ -7,6 +7,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/slider.h"
 #include "platform/ui/text.h"
 
@@ -16,7 +17,7 @@ UiComponent* AsUi(Component& c) {
   static const ComponentType* const kTypes[] = {
       &ComponentTypeOf<RectTransform>(), &ComponentTypeOf<Canvas>(), &ComponentTypeOf<CanvasGroup>(),
       &ComponentTypeOf<Image>(),         &ComponentTypeOf<Text>(),   &ComponentTypeOf<Button>(),
-      &ComponentTypeOf<Slider>(),        &ComponentTypeOf<Joystick>()};
+      &ComponentTypeOf<Slider>(),        &ComponentTypeOf<Joystick>(), &ComponentTypeOf<ScrollRect>()};
   const ComponentType* type = &c.Type();
   for (const ComponentType* t : kTypes)
     if (t == type) return static_cast<UiComponent*>(&c);

@@ -16,7 +16,7 @@
 
 namespace platform::ui {
 
-enum class UiKind : uint8_t { RectTransform, Canvas, CanvasGroup, Image, Text, Button, Slider, Joystick };
+enum class UiKind : uint8_t { RectTransform, Canvas, CanvasGroup, Image, Text, Button, Slider, Joystick, ScrollRect };
 
 /// Base of the UI components; not for game components (derive from `Component`).
 class UiComponent : public Component {

@@ -9,6 +9,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/joystick.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/scroll_rect.h"
 #include "platform/ui/text.h"
 
 #include <algorithm>
@@ -77,12 +78,16 @@ bool UiSystem::HitObject(SceneObject& object, Vector2 screen, Hit& out) {
   if (object.IsDestroyed() || !object.ActiveInHierarchy()) return false;
   RectTransform* rect = nullptr;
   bool target = false;
+  bool clips = false;
   for (size_t i = 0; i < object.ComponentCount(); ++i) {
     UiComponent* u = AsUi(object.ComponentAt(i));
     if (!u || u->IsDestroyed()) continue;
     switch (u->Kind()) {
       case UiKind::CanvasGroup:
         if (u->IsEnabled() && !static_cast<CanvasGroup*>(u)->blocksRaycasts) return false;
+        break;
+      case UiKind::ScrollRect:
+        if (u->IsEnabled() && static_cast<ScrollRect*>(u)->clipContent) clips = true;
         break;
       case UiKind::RectTransform:
         if (!rect) rect = static_cast<RectTransform*>(u);
@@ -98,8 +103,11 @@ bool UiSystem::HitObject(SceneObject& object, Vector2 screen, Hit& out) {
         break;
     }
   }
-  for (size_t i = object.ChildCount(); i-- > 0;)
-    if (HitObject(object.ChildAt(i), screen, out)) return true;
+  // A clipping scroll view shows (and lets the pointer reach) its subtree only inside itself.
+  const bool childrenReachable = !clips || (rect && rect->PlacementNow().Contains(screen));
+  if (childrenReachable)
+    for (size_t i = object.ChildCount(); i-- > 0;)
+      if (HitObject(object.ChildAt(i), screen, out)) return true;
   if (target && rect && rect->PlacementNow().Contains(screen)) {
     out.object = &object;
     return true;
@@ -112,7 +120,8 @@ void UiSystem::ResolveControl(Hit& hit) const {
     for (size_t i = 0; i < o->ComponentCount(); ++i) {
       UiComponent* u = AsUi(o->ComponentAt(i));
       if (!u || u->IsDestroyed() || !u->IsEnabled()) continue;
-      if (u->Kind() == UiKind::Button || u->Kind() == UiKind::Slider || u->Kind() == UiKind::Joystick) {
+      if (u->Kind() == UiKind::Button || u->Kind() == UiKind::Slider || u->Kind() == UiKind::Joystick ||
+          u->Kind() == UiKind::ScrollRect) {
         hit.control = static_cast<Control*>(u);
         return;
       }
@@ -164,21 +173,50 @@ void UiSystem::AfterInput(Runtime&) {
   if (pressed) Press(hit, position);
   if (held) Drag(hit, position);
   if (released && !held) Release(hit, position);
+  if (const float wheel = input.WheelThisFrame(); wheel != 0.0f && hit.object)
+    if (ScrollRect* scroll = EnclosingScroll(*hit.object)) Guarded(*scroll, "Wheel", [&] { scroll->Wheel(wheel); });
+}
+
+ScrollRect* UiSystem::EnclosingScroll(SceneObject& from) const {
+  for (SceneObject* o = &from; o;) {
+    if (auto* s = static_cast<ScrollRect*>(FindUi(*o, UiKind::ScrollRect)); s && s->IsEnabled()) return s;
+    if (auto* c = static_cast<Canvas*>(FindUi(*o, UiKind::Canvas)); c && c->IsRoot()) return nullptr;
+    Transform* parent = o->GetTransform().Parent();
+    o = parent ? &parent->Owner() : nullptr;
+  }
+  return nullptr;
 }
 
 void UiSystem::Press(const Hit& hit, Vector2 screen) {
   pressOnUi_ = hit.object != nullptr;
   pressEnded_ = false;
   DropOwner();
+  scrollAbove_.Reset();
   Control* c = hit.control;
   if (!c || !c->IsInteractable()) return;
   owner_ = c;
+  pressAt_ = screen;
+  // A control inside a scroll view gives the pointer up to the view once it travels.
+  if (c->Kind() != UiKind::ScrollRect) {
+    Transform* parent = c->GetSceneObject().GetTransform().Parent();
+    if (parent) scrollAbove_ = EnclosingScroll(parent->Owner());
+  }
   Guarded(*c, "PointerDown", [&] { c->PointerDown(screen); });
 }
 
 void UiSystem::Drag(const Hit& hit, Vector2 screen) {
   Control* c = owner_.Get();
   if (!c) return;
+  if (ScrollRect* scroll = scrollAbove_.Get()) {
+    const Vector2 travel = screen - pressAt_;
+    if (glm::dot(travel, travel) > scroll->dragThreshold * scroll->dragThreshold && scroll->IsInteractable()) {
+      scrollAbove_.Reset();
+      DropOwner();
+      owner_ = static_cast<Control*>(scroll);
+      c = scroll;
+      Guarded(*c, "PointerDown", [&] { c->PointerDown(pressAt_); });
+    }
+  }
   Guarded(*c, "PointerDrag", [&] { c->PointerDrag(screen, hit.control == c); });
 }
 
@@ -203,6 +241,8 @@ void UiSystem::DropOwner() {
 struct UiSystem::Paint {
   DrawList& out;
   int32_t sortOrder;
+  bool clipped = false;  // inside a clipping scroll view: only `clip` (pixels) shows
+  Rect clip;
 };
 
 namespace {
@@ -214,6 +254,12 @@ std::string PathOf(const SceneObject& object) {
   for (const Transform* t = object.GetTransform().Parent(); t; t = t->Parent())
     path = t->Owner().GetName().Str() + "/" + path;
   return path;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) { return {glm::max(a.min, b.min), glm::min(a.max, b.max)}; }
+
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
 
 bool HasRect(const Graphic& g, const RectTransform* rect, bool& warned) {
@@ -242,6 +288,7 @@ void UiSystem::PaintObject(SceneObject& object, float alpha, bool interactable, 
   RectTransform* rect = nullptr;
   const Button* button = nullptr;
   const Joystick* joystick = nullptr;
+  bool clips = false;
   // The graphics to paint, in component order (an object rarely holds more than a few).
   constexpr size_t kMaxGraphics = 8;
   UiComponent* graphics[kMaxGraphics];
@@ -272,11 +319,21 @@ void UiSystem::PaintObject(SceneObject& object, float alpha, bool interactable, 
       case UiKind::Joystick:
         if (u->IsEnabled()) joystick = static_cast<Joystick*>(u);
         break;
+      case UiKind::ScrollRect:
+        if (u->IsEnabled() && static_cast<ScrollRect*>(u)->clipContent) clips = true;
+        break;
       default:
         break;
     }
   }
   if (!(alpha > 0.0f)) return;  // nothing below can show
+  // Commands wholly outside the clip are left out; the rest carry it.
+  auto visible = [&](DrawCommand& cmd) {
+    if (!paint.clipped) return true;
+    cmd.clipped = true;
+    cmd.clip = paint.clip;
+    return Overlaps(cmd.placement.Bounds(), paint.clip);
+  };
 
   const size_t looksBefore = looks_.size();
   if (button) {
@@ -321,7 +378,7 @@ void UiSystem::PaintObject(SceneObject& object, float alpha, bool interactable, 
       cmd.fillAmount = image.FillAmount();
       cmd.fillClockwise = image.fillClockwise;
       cmd.preserveAspect = image.preserveAspect;
-      paint.out.Add(cmd, image.sprite, {});
+      if (visible(cmd)) paint.out.Add(cmd, image.sprite, {});
     } else if (u->Kind() == UiKind::Text) {
       auto& text = *static_cast<Text*>(u);
       if (text.text.empty() || !HasRect(text, rect, *text.warnedNoRect_)) continue;
@@ -337,11 +394,20 @@ void UiSystem::PaintObject(SceneObject& object, float alpha, bool interactable, 
       cmd.horizontalAlign = text.horizontalAlign;
       cmd.verticalAlign = text.verticalAlign;
       cmd.bold = text.bold;
-      paint.out.Add(cmd, {}, text.text);
+      if (visible(cmd)) paint.out.Add(cmd, {}, text.text);
     }
   }
 
+  const bool outerClipped = paint.clipped;
+  const Rect outerClip = paint.clip;
+  if (clips && rect) {
+    const Rect viewport = rect->PlacementNow().Bounds();
+    paint.clip = outerClipped ? Intersect(outerClip, viewport) : viewport;
+    paint.clipped = true;
+  }
   for (size_t i = 0; i < object.ChildCount(); ++i) PaintObject(object.ChildAt(i), alpha, interactable, paint);
+  paint.clipped = outerClipped;
+  paint.clip = outerClip;
 
   if (joystick && joystick->IsHeld() && rect) {
     const Placement region = rect->PlacementNow();
@@ -359,7 +425,7 @@ void UiSystem::PaintObject(SceneObject& object, float alpha, bool interactable, 
       cmd.placement.rect = {centre - half, centre + half};
       cmd.source = joystick->Id();
       cmd.canvasSortOrder = paint.sortOrder;
-      paint.out.Add(cmd, sprite, {});
+      if (visible(cmd)) paint.out.Add(cmd, sprite, {});
     };
     part(DrawPart::JoystickRing, joystick->Center(), joystick->radius, joystick->ringColor, joystick->ringSprite);
     part(DrawPart::JoystickKnob, joystick->Center() + joystick->KnobOffset(), joystick->knobRadius, joystick->knobColor,

@@ -16,7 +16,9 @@
 ///  - The control that took the press holds the pointer until the release: it gets a
 ///    drag every frame, and the release tells it whether the pointer is over it again.
 ///    It loses the pointer (cancel) when it is deactivated, disabled, destroyed or made
-///    non-interactable.
+///    non-interactable, or when it sits in a scroll view and the pointer has travelled
+///    beyond the view's drag threshold (the view takes the pointer over, scroll_rect.h).
+///  - The mouse wheel goes to the scroll view under the pointer, if any.
 /// Game code asks `PointerOverUi()` to ignore taps that belong to the UI.
 ///
 /// Press and release arriving in one frame are taken at the frame's final pointer
@@ -34,6 +36,7 @@ namespace platform::ui {
 
 class Canvas;
 class DrawList;
+class ScrollRect;
 
 class UiSystem final : public RuntimeService {
  public:
@@ -79,6 +82,8 @@ class UiSystem final : public RuntimeService {
   void Drag(const Hit& hit, Vector2 screen);
   void Release(const Hit& hit, Vector2 screen);
   void DropOwner();
+  /// The nearest enabled ScrollRect on `from` or above it, within its canvas; null: none.
+  ScrollRect* EnclosingScroll(SceneObject& from) const;
   template <class F>
   void Guarded(Control& control, const char* moment, F&& f);
   void PaintObject(SceneObject& object, float alpha, bool interactable, Paint& paint);
@@ -88,6 +93,8 @@ class UiSystem final : public RuntimeService {
   std::vector<Canvas*> ordered_;
   uint64_t nextOrder_ = 1;
   Ref<Control> owner_;
+  Vector2 pressAt_{0.0f};   // where the owner's press went down
+  Ref<ScrollRect> scrollAbove_;  // the scroll view the owner sits in, until it takes over
   Ref<SceneObject> hovered_;
   bool overUi_ = false;
   bool pressOnUi_ = false;

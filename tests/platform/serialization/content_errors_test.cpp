@@ -6,6 +6,29 @@
 #include "content_fixture.h"
 
 namespace sertest {
+
+// Throws when it starts, as a component given content it cannot work with does.
+class Fragile : public Component {
+ public:
+  bool failOnCreated = false;
+  bool failOnStart = false;
+  void OnCreated() override {
+    if (failOnCreated) throw std::runtime_error("broken when created");
+  }
+  void OnStart() override {
+    if (failOnStart) throw std::runtime_error("broken at the start");
+  }
+  void VisitFields(FieldVisitor& v) override {
+    v.Field("failOnCreated", failOnCreated);
+    v.Field("failOnStart", failOnStart);
+  }
+};
+
+}  // namespace sertest
+
+SHEARBALL_COMPONENT(sertest::Fragile)
+
+namespace sertest {
 namespace {
 
 class ContentErrors : public ContentTest {
@@ -253,6 +276,31 @@ TEST_F(ContentErrors, AMissingContentRootIsNamed) {
   library().SetRoot(base_ / "no-such-folder");
   EXPECT_EQ(LoadError("s.json"),
             "s.json: the content root '" + (base_ / "no-such-folder").string() + "' does not exist");
+}
+
+
+// The runtime's line for an exception keeps its fixed text and names only the object; the
+// place (scene, file, object path, component) follows on a line of its own.
+TEST_F(ContentErrors, AnExceptionWhileAComponentStartsNamesTheSceneFileObjectAndComponent) {
+  struct Case {
+    const char* fields;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"("failOnCreated": true)", "Exception in sertest.Fragile.OnCreated on 'Blade': broken when created"},
+      {R"("failOnStart": true)", "Exception in sertest.Fragile.OnStart on 'Blade': broken at the start"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    log_.Clear();
+    Write("s.json", RivalBlade(std::string(R"({"type": "sertest.Fragile", "fields": {)") + c.fields + "}}"));
+    LoadFile("s.json");
+    Frame();
+    EXPECT_EQ(log_.Count(log::Level::Error, c.line), 1) << testing::PrintToString(log_.Texts());
+    EXPECT_EQ(log_.Count(log::Level::Error,
+                         "  in scene 'Level' (s.json), object 'Players/Rival 1/Blade', component sertest.Fragile"),
+              1);
+  }
 }
 
 }  // namespace

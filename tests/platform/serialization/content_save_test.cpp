@@ -2,6 +2,9 @@
 // placement tables with one row per copy, and the fields a save cannot write.
 
 #include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <random>
@@ -424,6 +427,40 @@ TEST_F(ContentSave, FieldsThatCannotBeWrittenAreNamed) {
       EXPECT_EQ(std::string(e.what()), c.message) << c.what;
     }
   }
+}
+
+
+// A write that fails half-way (here a file size limit, as a full disk would) leaves the old
+// file whole and no temporary file behind; a link standing where a temporary file might go
+// is never written through.
+TEST_F(ContentSave, AFailedWriteLeavesTheOldFileWholeAndNoTemporaryFile) {
+  const std::string old = "{\"old\": true}\n";
+  Write("levels/a.json", old);
+  std::filesystem::create_symlink(base_ / "outside.txt", root_ / "levels/a.json.saving");
+  const std::string big(64 * 1024, 'x');
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  const sighandler_t handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = before;
+  limit.rlim_cur = 4096;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  std::string message;
+  try {
+    WriteContentFile(library(), "levels/a.json", big);
+  } catch (const ContentError& e) {
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, handler);
+  EXPECT_THAT(message, HasSubstr("levels/a.json: writing failed ("));
+  EXPECT_EQ(ReadBack("levels/a.json"), old);
+  EXPECT_FALSE(std::filesystem::exists(base_ / "outside.txt"));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(root_ / "levels")) files += !e.is_symlink();
+  EXPECT_EQ(files, 1u) << "a temporary file was left";
+
+  WriteContentFile(library(), "levels/a.json", big);  // room again
+  EXPECT_EQ(ReadBack("levels/a.json"), big);
 }
 
 }  // namespace

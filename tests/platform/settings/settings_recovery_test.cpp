@@ -152,6 +152,14 @@ const DamageCase kDamageCases[] = {
      }},
     {"a text file",
      [](const fs::path& folder) { WriteBytes(folder / Settings::kFileName, "volume=3\nlevel=7\n"); }},
+    // Found by the settings fuzzer: it opened, read, and then refused every write.
+    {"a header that allows reading only (write version 3)",
+     [](const fs::path& folder) {
+       WriteRealStore(folder);
+       std::string bytes = ReadBytes(folder / Settings::kFileName);
+       bytes[18] = 3;
+       WriteBytes(folder / Settings::kFileName, bytes);
+     }},
     {"zeroed header",
      [](const fs::path& folder) {
        WriteRealStore(folder);
@@ -305,7 +313,7 @@ TEST_F(SettingsTest, EachDamagedFileIsKeptUnderItsOwnName) {
   EXPECT_EQ(contents, (std::vector<std::string>{first, second}));
 }
 
-TEST_F(SettingsTest, EmptyFileIsANewStoreNotDamage) {
+TEST_F(SettingsTest, EmptyFileIsANewStoreNotDamageAndIsSaidOnce) {
   fs::create_directories(Folder());
   WriteBytes(File(), "");
   log::LogCapture capture;
@@ -314,6 +322,10 @@ TEST_F(SettingsTest, EmptyFileIsANewStoreNotDamage) {
     s.SetInt("x", 1);
   }
   EXPECT_EQ(capture.CountLevel(log::Level::Error), 0);
+  EXPECT_EQ(capture.Count(log::Level::Warning, "settings: the database file '" + File().string() +
+                                                   "' was empty (0 bytes); started with empty settings"),
+            1)
+      << ::testing::PrintToString(capture.Texts());
   EXPECT_TRUE(MovedAside(Folder()).empty());
   EXPECT_EQ(Settings(Folder()).GetInt("x"), 1);
 }
@@ -476,6 +488,86 @@ TEST_F(SettingsTest, FailedWriteThrowsAndKeepsTheOldValue) {
   Settings reopened(Folder());
   EXPECT_EQ(reopened.GetInt("level"), 3);
   EXPECT_EQ(reopened.GetString("name"), "old");
+}
+
+}  // namespace
+}  // namespace platform::settings_test
+
+namespace platform::settings_test {
+namespace {
+
+// The game's store: a full disk mid-game neither throws into the game nor loops on errors.
+TEST_F(SettingsTest, UnderTheMemoryFallbackAFailedWriteKeepsPlayingFromMemoryAndIsSaidOnce) {
+  log::LogCapture capture;
+  {
+    Settings s(Folder());
+    s.SetMemoryFallback(true);
+    s.SetInt("level", 1);
+    s.SetString("name", "old");
+    const fs::path wal = fs::path(File()) += "-wal";
+    {
+      FileSizeLimit full(fs::file_size(wal));
+      for (int i = 2; i < 50; ++i) s.SetInt("level", i);
+      s.SetString("name", "new");
+      s.DeleteKey("gone");
+      EXPECT_EQ(s.GetInt("level"), 49) << "memory took the values";
+      EXPECT_EQ(s.GetString("name"), "new");
+      EXPECT_TRUE(s.HoldsUnwrittenValues());
+    }
+    ASSERT_EQ(capture.CountLevel(log::Level::Error), 1) << ::testing::PrintToString(capture.Texts());
+    EXPECT_EQ(capture.CountContaining("settings: cannot write '" + File().string() + "'"), 1);
+
+    s.SetInt("coins", 5);  // room again: everything held in memory goes into the file
+    EXPECT_FALSE(s.HoldsUnwrittenValues());
+    EXPECT_EQ(capture.Count(log::Level::Warning, "settings: '" + File().string() +
+                                                     "' can be written again; stored the 3 entries kept in memory"),
+              1)
+        << ::testing::PrintToString(capture.Texts());
+  }
+  Settings reopened(Folder());
+  EXPECT_EQ(reopened.GetInt("level"), 49);
+  EXPECT_EQ(reopened.GetString("name"), "new");
+  EXPECT_EQ(reopened.GetInt("coins"), 5);
+}
+
+TEST_F(SettingsTest, ClosingWithValuesThatNeverReachedTheFileSaysSo) {
+  log::LogCapture capture;
+  {
+    std::optional<FileSizeLimit> full;  // outlives the store: still full when it closes
+    Settings s(Folder());
+    s.SetMemoryFallback(true);
+    s.SetInt("level", 1);
+    full.emplace(fs::file_size(fs::path(File()) += "-wal"));
+    s.SetInt("level", 2);
+    capture.Clear();
+  }
+  EXPECT_EQ(capture.CountContaining("settings: closing with 1 entry that could not be written to '" + File().string() +
+                                    "'"),
+            1)
+      << ::testing::PrintToString(capture.Texts());
+  EXPECT_EQ(Settings(Folder()).GetInt("level"), 1) << "the file keeps what was stored";
+}
+
+// Root ignores modes and the size limit above is per process: a small file system that is
+// really full shows the same, where it can be made.
+TEST_F(SettingsTest, AReallyFullDiskUnderTheMemoryFallbackIsSaidOnce) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; the size limit tests cover this";
+  fs::create_directories(Folder());
+  if (mount("tmpfs", Folder().c_str(), "tmpfs", 0, "size=64k") != 0)
+    GTEST_SKIP() << "mounting a small tmpfs failed: " << std::strerror(errno);
+  log::LogCapture capture;
+  {
+    Settings s(Folder());
+    s.SetMemoryFallback(true);
+    const std::string chunk(1000, 'x');
+    for (int i = 0; i < 200; ++i) s.SetString("key " + std::to_string(i), chunk);  // 200 KB into 64 KB
+    EXPECT_EQ(s.GetString("key 199"), chunk);
+    EXPECT_TRUE(s.HoldsUnwrittenValues());
+  }
+  EXPECT_EQ(capture.CountContaining("settings: cannot write '" + File().string() + "'"), 1)
+      << ::testing::PrintToString(capture.Texts());
+  EXPECT_EQ(capture.CountContaining("settings: closing with 200 entries"), 1);
+  umount2(Folder().c_str(), MNT_DETACH);
 }
 
 }  // namespace

@@ -373,17 +373,24 @@ TEST_F(SettingsTest, OpenFailuresNameTheFolder) {
 }
 
 TEST_F(SettingsTest, ReadOnlyFolderFailsToOpenAndNothingIsTouched) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-  const fs::path empty = temp_.Path() / "read-only empty";
-  fs::create_directories(empty);
-  {
-    Settings s(Folder());
-    s.SetInt("x", 1);
-  }
-  const std::string before = ReadBytes(File());
-  for (const fs::path& folder : {Folder(), empty}) {
-    SCOPED_TRACE(folder.string());
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  struct Case {
+    const char* name;
+    bool withStore;
+  };
+  for (const Case c : {Case{"a folder holding a store", true}, Case{"an empty folder", false}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = temp_.Path() / (c.withStore ? "with store" : "empty");
+    fs::create_directories(folder);
+    std::string before;
+    UnwritableFolder readOnly(folder, [&] {
+      if (!c.withStore) return;
+      {
+        Settings s(folder);
+        s.SetInt("x", 1);
+      }
+      before = ReadBytes(folder / Settings::kFileName);
+    });
+    if (!readOnly.Why().empty()) GTEST_SKIP() << readOnly.Why();
     try {
       Settings s(folder);
       ADD_FAILURE() << "opened a store it cannot write";
@@ -392,11 +399,37 @@ TEST_F(SettingsTest, ReadOnlyFolderFailsToOpenAndNothingIsTouched) {
       EXPECT_NE(message.find("'" + folder.string() + "'"), std::string::npos) << message;
       EXPECT_NE(message.find("not writable"), std::string::npos) << message;
     }
-    fs::permissions(folder, fs::perms::owner_all);
+    if (c.withStore) {
+      EXPECT_EQ(ReadBytes(folder / Settings::kFileName), before);
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    } else {
+      EXPECT_TRUE(fs::is_empty(folder));
+    }
+  }
+}
+
+// SQLite opens a file it may not write read-only, silently; the store says so at once
+// instead of failing at every write later.
+TEST_F(SettingsTest, ReadOnlyFileInAWritableFolderFailsToOpen) {
+  {
+    Settings s(Folder());
+    s.SetInt("x", 1);
+  }
+  const std::string before = ReadBytes(File());
+  {
+    UnwritableFile readOnly(File());
+    if (!readOnly.Why().empty()) GTEST_SKIP() << readOnly.Why();
+    try {
+      Settings s(Folder());
+      ADD_FAILURE() << "opened a store it cannot write";
+    } catch (const SettingsError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find("'" + Folder().string() + "'"), std::string::npos) << message;
+      EXPECT_NE(message.find("cannot be written (it is read-only)"), std::string::npos) << message;
+    }
   }
   EXPECT_EQ(ReadBytes(File()), before);
-  EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 1);
-  EXPECT_TRUE(fs::is_empty(empty));
+  EXPECT_EQ(Settings(Folder()).GetInt("x"), 1);
 }
 
 TEST(SettingsErrors, EmptyFolderPathIsRefused) { EXPECT_THROW(Settings(fs::path()), SettingsError); }

@@ -4,11 +4,19 @@
 #include "platform/settings/settings.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,5 +98,92 @@ inline ::testing::AssertionResult HoldsValue(const Settings& s, const std::strin
   if (got == text) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "key '" << key << "': string '" << got << "', want '" << text << "'";
 }
+
+/// Makes `folder` (which must exist) a place this process cannot write, by a means that holds
+/// for root too: for an ordinary user, its mode; for root, a small tmpfs mounted over it and
+/// remounted read-only (`prepare` runs while it is still writable). `Why()` is empty when it
+/// worked, else why nothing could (the test then skips with that reason).
+class UnwritableFolder {
+ public:
+  UnwritableFolder(const fs::path& folder, const std::function<void()>& prepare) : folder_(folder) {
+    if (geteuid() != 0) {
+      prepare();
+      fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
+      chmodded_ = true;
+      return;
+    }
+    if (mount("tmpfs", folder_.c_str(), "tmpfs", 0, "size=1m") != 0) {
+      why_ = std::string("root writes into read-only folders, and mounting a read-only tmpfs failed: ") +
+             std::strerror(errno);
+      return;
+    }
+    mounted_ = true;
+    prepare();
+    if (mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=1m") != 0) {
+      why_ = std::string("remounting the tmpfs read-only failed: ") + std::strerror(errno);
+    }
+  }
+  ~UnwritableFolder() {
+    if (chmodded_) fs::permissions(folder_, fs::perms::owner_all);
+    if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+  const std::string& Why() const { return why_; }
+
+ private:
+  fs::path folder_;
+  bool chmodded_ = false;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+/// Makes the file `path` one this process cannot write although its folder stays writable:
+/// for an ordinary user by its mode, for root by the file system's immutable flag.
+class UnwritableFile {
+ public:
+  explicit UnwritableFile(const fs::path& path) : path_(path) {
+    if (geteuid() != 0) {
+      fs::permissions(path_, fs::perms::owner_read);
+      chmodded_ = true;
+      return;
+    }
+    if (!SetImmutable(true, why_)) why_ = "root writes read-only files, and the immutable flag failed: " + why_;
+    else immutable_ = true;
+  }
+  ~UnwritableFile() {
+    std::string ignored;
+    if (immutable_) SetImmutable(false, ignored);
+    if (chmodded_) fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+  }
+  UnwritableFile(const UnwritableFile&) = delete;
+  UnwritableFile& operator=(const UnwritableFile&) = delete;
+
+  const std::string& Why() const { return why_; }
+
+ private:
+  bool SetImmutable(bool on, std::string& why) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    if (!ok) why = std::strerror(errno);
+    ::close(fd);
+    return ok;
+  }
+
+  fs::path path_;
+  bool chmodded_ = false;
+  bool immutable_ = false;
+  std::string why_;
+};
 
 }  // namespace platform::settings_test

@@ -1,0 +1,137 @@
+// The browser build in Debian's headless Chromium, as a player on a phone meets it: the
+// page loads with WebGL2 at the phone's pixel ratio, a tap starts the match, a drag steers
+// the player and the score rises, the picture is a picture, the finish screen moves on to
+// level 2, and a reload resumes level 2 from the browser's storage. No page error on the way.
+//
+//   node --test web/test/      (after scripts/web.sh --build-only; SHEARBALL_PAGE names
+//                               another built page folder)
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { launch, phone, status, toPage, waitForStatus } from '../browser.mjs';
+import { serve } from '../server.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const folder = process.env.SHEARBALL_PAGE ?? path.join(here, '..', '..', 'build', 'wasm', 'web');
+
+let site, chromium, page;
+const problems = [];  // page errors and console errors, reported by the last test
+
+before(async () => {
+  site = await serve(folder);
+  chromium = await launch();
+  page = await chromium.browser.newPage();
+  await page.setViewport(phone);
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
+  });
+  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  await page.goto(site.url, { waitUntil: 'load' });
+});
+
+after(async () => {
+  await chromium?.close();
+  site?.server.close();
+});
+
+const human = (s) => s.players.find((p) => p.human);
+const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Colour statistics of a page screenshot, computed by the browser's own image decoder.
+async function pictureStats() {
+  const png = await page.screenshot({ encoding: 'base64' });
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    const colours = new Set();
+    let sum = 0, squares = 0;
+    const n = pixels.length / 4;
+    for (let i = 0; i < pixels.length; i += 4) {
+      colours.add(((pixels[i] >> 4) << 8) | ((pixels[i + 1] >> 4) << 4) | (pixels[i + 2] >> 4));
+      const y = 0.2126 * pixels[i] + 0.7152 * pixels[i + 1] + 0.0722 * pixels[i + 2];
+      sum += y;
+      squares += y * y;
+    }
+    const mean = sum / n;
+    return { width: image.width, height: image.height, colours: colours.size, deviation: Math.sqrt(squares / n - mean * mean) };
+  }, png);
+}
+
+test('the page fills the phone upright with a WebGL2 canvas at its pixel ratio', async () => {
+  const s = await waitForStatus(page, (s) => s.stage === 'prompt', 30000, 'the tap prompt of level 1');
+  assert.equal(s.scene, 'Level_01_Tutorial');
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const box = c.getBoundingClientRect();
+    return { webgl2: c.getContext('webgl2') !== null, width: c.width, height: c.height, cssWidth: box.width, cssHeight: box.height };
+  });
+  assert.ok(canvas.webgl2, 'the game draws with WebGL2');
+  // 360×640 CSS pixels is 9:16 already: the whole screen, at 1.5 device pixels each.
+  assert.deepEqual([canvas.cssWidth, canvas.cssHeight], [360, 640]);
+  assert.deepEqual([canvas.width, canvas.height], [540, 960]);
+  assert.deepEqual(s.screen, [540, 960], 'the game lays out its UI for the drawing buffer');
+});
+
+test('a tap on the prompt starts the match', async () => {
+  const before = await status(page);
+  const at = await toPage(page, before.prompt);
+  await page.touchscreen.tap(at.x, at.y);
+  const s = await waitForStatus(page, (s) => s.stage === 'playing', 5000, 'the match to start');
+  assert.equal(human(s).score, 0);
+});
+
+test('a drag steers the player, and the blade scores', async () => {
+  // Untouched, the player stays where it is.
+  const still = human(await status(page)).position;
+  await sleep(700);
+  assert.ok(distance(human(await status(page)).position, still) < 0.05, 'the player moves without input');
+
+  const from = await toPage(page, [270, 250]);
+  await page.touchscreen.touchStart(from.x, from.y);
+  for (let i = 1; i <= 30; ++i) {
+    await page.touchscreen.touchMove(from.x + Math.min(i, 10) * 6, from.y - Math.min(i, 10) * 3);
+    await sleep(100);
+  }
+  const steered = await status(page);
+  await page.touchscreen.touchEnd();
+  assert.ok(distance(human(steered).position, still) > 1.0, `the player did not move: ${JSON.stringify(human(steered))}`);
+  assert.ok(human(steered).score > 0, 'the blade cut nothing on the way');
+});
+
+test('the picture is no blank screen', async () => {
+  const picture = await pictureStats();
+  assert.deepEqual([picture.width, picture.height], [540, 960]);
+  assert.ok(picture.colours > 200, `only ${picture.colours} colours`);
+  assert.ok(picture.deviation > 12, `brightness barely varies (${picture.deviation.toFixed(1)})`);
+});
+
+test('the finish screen moves on to level 2, which is stored', async () => {
+  const finished = await waitForStatus(page, (s) => s.stage === 'finished' && s.next, 40000, 'the finish screen');
+  await sleep(2000);  // the stars, as a player would wait
+  const at = await toPage(page, (await status(page)).next);
+  await page.mouse.click(at.x, at.y);  // a mouse works as well as a finger
+  const next = await waitForStatus(page, (s) => s.scene === 'Level_02_Tutorial' && s.stage !== 'loading', 10000, 'level 2');
+  assert.deepEqual(next.level, { index: 1, display: 2 });
+  assert.ok(finished.players.length === 2);
+  await page.waitForFunction(() => window.Module.shearballPersisted(), { timeout: 5000 });
+});
+
+test('a reload resumes level 2 from the browser\'s storage', async () => {
+  await page.reload({ waitUntil: 'load' });
+  const s = await waitForStatus(page, (s) => s.stage === 'intro' || s.stage === 'prompt', 30000, 'a level after the reload');
+  assert.equal(s.scene, 'Level_02_Tutorial');
+  assert.deepEqual(s.level, { index: 1, display: 2 });
+  assert.equal(await page.evaluate(() => window.Module.shearballStorage), 'ready');
+});
+
+test('no page error, console error or failed request on the way', () => {
+  assert.deepEqual(problems, []);
+});
