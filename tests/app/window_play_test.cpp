@@ -17,6 +17,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -108,6 +109,15 @@ std::string Stored(const std::string& out, const std::string& key) {
   return m[1].str();
 }
 
+// Whether the human tops the final score board: its first score line is theirs.
+bool HumanWon(const std::string& out) {
+  std::istringstream lines(out);
+  const std::regex score("^  .+ +-?[0-9]+( +<- you)?$");
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, score)) return line.find("<- you") != std::string::npos;
+  return false;
+}
+
 TEST(WindowGame, AWonLevelPaysTheWatchedVideoFillsTheGiftBarAndTheNextRunKeepsItAll) {
   const fs::path dir = fs::temp_directory_path() / ("shearball-window-chain-" + std::to_string(::getpid()));
   fs::remove_all(dir);
@@ -115,7 +125,7 @@ TEST(WindowGame, AWonLevelPaysTheWatchedVideoFillsTheGiftBarAndTheNextRunKeepsIt
   const std::string game = std::string(SHEARBALL_GAME) + " --data-dir " + (dir / "data").string() +
                            " --seed 4 --quiet --print-settings --autopilot --match-length 3 --ads simulated"
                            " --ads-video 2 --ads-auto-close 0.5 --ads-latency 0.1 --ads-show-fail 0 --ads-fill 1";
-  // The prompt shows at 2.6 s; the match ends at about 6.2 s and the result comes a second
+  // The prompt shows at 1.6 s; the match ends at about 6.2 s and the result comes a second
   // later with the multiplier screen. "Watch video" at 8.5 s; the video ends at 10.5 s and
   // closes itself half a second later, paying the coins, which fly to the counter; the gift
   // screen opens 2 s after; "No, thanks" of its boost offer at 15.2 s; level 2 loads.
@@ -127,7 +137,15 @@ TEST(WindowGame, AWonLevelPaysTheWatchedVideoFillsTheGiftBarAndTheNextRunKeepsIt
                                    << "15.2 tap 0.5 0.219\n"
                                    << "19.0 screenshot " << (dir / "level2.png").string() << "\n"
                                    << "19.5 quit\n";
-  const std::string out = RunCommand(game + " --script " + (dir / "chain.txt").string() + " 2>&1");
+  // The window plays in real time: on a machine busy with other tests the autopilot can
+  // lose the three-second match, and a lost level opens no chain. A lost level is played
+  // again from a fresh store, three times at most.
+  std::string out;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    fs::remove_all(dir / "data");
+    out = RunCommand(game + " --script " + (dir / "chain.txt").string() + " 2>&1");
+    if (HumanWon(out)) break;
+  }
   SCOPED_TRACE(out);
   const int coins = std::atoi(Stored(out, "CoinAmount").c_str());
   EXPECT_TRUE(coins == 350 || coins == 475 || coins == 600 || coins == 725) << "100 and the reward times 2..5";
