@@ -12,6 +12,8 @@
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/building_blocks.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
@@ -436,96 +438,76 @@ void SimulatedAdsNetwork::EndShow(bool finished) {
 void SimulatedAdsNetwork::EnsureScreens() {
   using platform::Color;
   using platform::SceneObject;
+  using platform::ui::AddButton;
+  using platform::ui::AddImage;
+  using platform::ui::AddText;
+  using platform::ui::CreateChild;
+  using platform::ui::CreateFillingChild;
   using platform::ui::PlaceRect;
   if (screens_.root.Get()) return;
   SceneObject* host = host_.Get();
   if (!host || !host->GetScene()) return;
   platform::Scene& scene = *host->GetScene();
-  auto child = [&scene](SceneObject& parent, const char* name) -> SceneObject& {
-    return scene.CreateObject(name, &parent.GetTransform());
-  };
-  auto text = [](SceneObject& o, const char* value, float size, Color color, bool bold) -> platform::ui::Text& {
-    auto& t = o.AddComponent<platform::ui::Text>();
-    t.text = value;
-    t.fontSize = size;
-    t.color = color;
-    t.bold = bold;
-    return t;
-  };
-  auto image = [](SceneObject& o, const char* sprite, Color color, bool catches) -> platform::ui::Image& {
-    auto& i = o.AddComponent<platform::ui::Image>();
-    i.sprite = sprite;
-    i.color = color;
-    i.raycastTarget = catches;
-    return i;
-  };
-
-  SceneObject& root = child(*host, "SimulatedAds");
+  SceneObject& root = CreateChild(scene, *host, "SimulatedAds");
   root.AddComponent<platform::ui::Canvas>().sortOrder = 1000;  // over every screen of the game
   screens_.root = &root;
 
-  SceneObject& full = child(root, "Fullscreen");
-  PlaceRect(full, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  image(full, "", Color{0.03f, 0.03f, 0.07f, 0.97f}, /*catches=*/true);  // the game below takes no tap
+  SceneObject& full = CreateFillingChild(scene, root, "Fullscreen");
+  AddImage(full, "", Color{0.03f, 0.03f, 0.07f, 0.97f}, /*catchesPointer=*/true);  // the game below takes no tap
   screens_.fullscreen = &full;
 
-  SceneObject& card = child(full, "Card");
+  SceneObject& card = CreateChild(scene, full, "Card");
   PlaceRect(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {900, 1180});
-  image(card, "rounded", Color::FromBytes(52, 70, 140), false);
-  SceneObject& title = child(card, "Title");
+  AddImage(card, "rounded", Color::FromBytes(52, 70, 140));
+  SceneObject& title = CreateChild(scene, card, "Title");
   PlaceRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -60}, {-60, 110});
-  screens_.title = &text(title, "Simulated video ad", 66, Color::White(), true);
-  SceneObject& placement = child(card, "Placement");
+  screens_.title = &AddText(title, "Simulated video ad", 66, Color::White());
+  SceneObject& placement = CreateChild(scene, card, "Placement");
   PlaceRect(placement, {0, 1}, {1, 1}, {0.5f, 1}, {0, -170}, {-60, 70});
-  screens_.placement = &text(placement, "", 40, Color{1, 1, 1, 0.7f}, false);
-  SceneObject& disc = child(card, "Picture");
+  screens_.placement = &AddText(placement, "", 40, Color{1, 1, 1, 0.7f}, /*bold=*/false);
+  SceneObject& disc = CreateChild(scene, card, "Picture");
   PlaceRect(disc, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 20}, {460, 460});
-  image(disc, "circle", Color::FromBytes(255, 206, 64), false);
-  SceneObject& ring = child(disc, "Ring");
+  AddImage(disc, "circle", Color::FromBytes(255, 206, 64));
+  SceneObject& ring = CreateChild(scene, disc, "Ring");
   PlaceRect(ring, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {40, 40});
-  image(ring, "ring", Color{1, 1, 1, 0.6f}, false);
-  SceneObject& count = child(disc, "Countdown");
-  PlaceRect(count, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  screens_.countdown = &text(count, "", 190, Color::FromBytes(40, 30, 10), true);
-  SceneObject& caption = child(card, "Caption");
+  AddImage(ring, "ring", Color{1, 1, 1, 0.6f});
+  SceneObject& count = CreateFillingChild(scene, disc, "Countdown");
+  screens_.countdown = &AddText(count, "", 190, Color::FromBytes(40, 30, 10));
+  SceneObject& caption = CreateChild(scene, card, "Caption");
   PlaceRect(caption, {0, 0}, {1, 0}, {0.5f, 0}, {0, 190}, {-60, 80});
-  screens_.caption = &text(caption, "", 44, Color::White(), false);
-  SceneObject& track = child(card, "ProgressTrack");
+  screens_.caption = &AddText(caption, "", 44, Color::White(), /*bold=*/false);
+  SceneObject& track = CreateChild(scene, card, "ProgressTrack");
   PlaceRect(track, {0, 0}, {1, 0}, {0.5f, 0}, {0, 90}, {-120, 26});
-  image(track, "rounded", Color{1, 1, 1, 0.2f}, false);
-  SceneObject& bar = child(track, "Progress");
-  PlaceRect(bar, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  auto& fill = image(bar, "rounded", Color::FromBytes(255, 206, 64), false);
+  AddImage(track, "rounded", Color{1, 1, 1, 0.2f});
+  SceneObject& bar = CreateFillingChild(scene, track, "Progress");
+  auto& fill = AddImage(bar, "rounded", Color::FromBytes(255, 206, 64));
   fill.type = platform::ui::ImageType::Filled;
   fill.fillMethod = platform::ui::FillMethod::Horizontal;
   screens_.progress = &fill;
 
-  SceneObject& close = child(full, "Close");
+  SceneObject& close = CreateChild(scene, full, "Close");
   PlaceRect(close, {1, 1}, {1, 1}, {1, 1}, {-40, -60}, {230, 110});
-  auto& closeImage = image(close, "rounded", Color{1, 1, 1, 0.22f}, true);
-  auto& button = close.AddComponent<platform::ui::Button>();
-  button.targetGraphic = &closeImage;
+  auto& button = AddButton(close, "rounded", Color{1, 1, 1, 0.22f});
   button.onClick.Add([this, alive = std::weak_ptr<int>(alive_)] {
     if (alive.lock()) CloseAd();
   });
-  SceneObject& closeLabel = child(close, "Label");
-  PlaceRect(closeLabel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  text(closeLabel, "Close", 46, Color::White(), true);
+  SceneObject& closeLabel = CreateFillingChild(scene, close, "Label");
+  AddText(closeLabel, "Close", 46, Color::White());
   screens_.close = &button;
   full.SetActive(false);
 
-  SceneObject& banner = child(root, "Banner");
+  SceneObject& banner = CreateChild(scene, root, "Banner");
   PlaceRect(banner, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150});
-  image(banner, "", Color::FromBytes(246, 246, 240), true);
-  SceneObject& badge = child(banner, "Badge");
+  AddImage(banner, "", Color::FromBytes(246, 246, 240), /*catchesPointer=*/true);
+  SceneObject& badge = CreateChild(scene, banner, "Badge");
   PlaceRect(badge, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {90, 60});
-  image(badge, "rounded", Color::FromBytes(255, 190, 40), false);
-  SceneObject& badgeText = child(badge, "Label");
-  PlaceRect(badgeText, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  text(badgeText, "Ad", 38, Color::FromBytes(40, 30, 10), true);
-  SceneObject& bannerText = child(banner, "Text");
+  AddImage(badge, "rounded", Color::FromBytes(255, 190, 40));
+  SceneObject& badgeText = CreateFillingChild(scene, badge, "Label");
+  AddText(badgeText, "Ad", 38, Color::FromBytes(40, 30, 10));
+  SceneObject& bannerText = CreateChild(scene, banner, "Text");
   PlaceRect(bannerText, {0, 0}, {1, 1}, {0.5f, 0.5f}, {60, 0}, {-160, 0});
-  text(bannerText, "Simulated banner: sharper blades, shinier planets", 40, Color::FromBytes(40, 40, 50), false);
+  AddText(bannerText, "Simulated banner: sharper blades, shinier planets", 40, Color::FromBytes(40, 40, 50),
+          /*bold=*/false);
   banner.SetActive(false);
   screens_.banner = &banner;
 }
