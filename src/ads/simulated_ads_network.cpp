@@ -154,7 +154,7 @@ void SimulatedAdsNetwork::StartLoad(Slot& slot, const char* what,
         break;
     }
   }
-  After(delay, [this, &slot, serial, filled, error, what, answer = std::move(answer)] {
+  After(delay, [&slot, serial, filled, error, what, answer = std::move(answer)] {
     if (slot.serial != serial) return;  // destroyed or loaded again meanwhile
     slot.state = filled ? LoadState::Loaded : LoadState::Idle;
     if (filled) {
@@ -169,7 +169,7 @@ void SimulatedAdsNetwork::StartLoad(Slot& slot, const char* what,
 void SimulatedAdsNetwork::ExpireLater(Slot& slot, const char* what, std::function<void()> onExpired) {
   if (config_.expirySeconds <= 0.0f) return;
   const uint32_t serial = slot.serial;
-  After(config_.expirySeconds, [this, &slot, serial, what, onExpired = std::move(onExpired)] {
+  After(config_.expirySeconds, [&slot, serial, what, onExpired = std::move(onExpired)] {
     if (slot.serial != serial || slot.state != LoadState::Loaded) return;
     slot.state = LoadState::Idle;
     ++slot.serial;
