@@ -438,75 +438,71 @@ void SimulatedAdsNetwork::EndShow(bool finished) {
 void SimulatedAdsNetwork::EnsureScreens() {
   using platform::Color;
   using platform::SceneObject;
-  using platform::ui::AddButton;
-  using platform::ui::AddImage;
-  using platform::ui::AddText;
-  using platform::ui::CreateChild;
-  using platform::ui::CreateFillingChild;
+  namespace ui = platform::ui;
   using platform::ui::PlaceRect;
   if (screens_.root.Get()) return;
   SceneObject* host = host_.Get();
   if (!host || !host->GetScene()) return;
   platform::Scene& scene = *host->GetScene();
-  SceneObject& root = CreateChild(scene, *host, "SimulatedAds");
+  SceneObject& root = ui::CreateChild(scene, *host, "SimulatedAds");
   root.AddComponent<platform::ui::Canvas>().sortOrder = 1000;  // over every screen of the game
   screens_.root = &root;
 
-  SceneObject& full = CreateFillingChild(scene, root, "Fullscreen");
-  AddImage(full, "", Color{0.03f, 0.03f, 0.07f, 0.97f}, /*catchesPointer=*/true);  // the game below takes no tap
+  SceneObject& full = ui::CreateFillingChild(scene, root, "Fullscreen");
+  ui::AddImage(full, "", Color{0.03f, 0.03f, 0.07f, 0.97f}, /*catchesPointer=*/true);  // the game below takes no tap
   screens_.fullscreen = &full;
 
-  SceneObject& card = CreateChild(scene, full, "Card");
+  SceneObject& card = ui::CreateChild(scene, full, "Card");
   PlaceRect(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {900, 1180});
-  AddImage(card, "rounded", Color::FromBytes(52, 70, 140));
-  SceneObject& title = CreateChild(scene, card, "Title");
+  ui::AddImage(card, "rounded", Color::FromBytes(52, 70, 140));
+  SceneObject& title = ui::CreateChild(scene, card, "Title");
   PlaceRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -60}, {-60, 110});
-  screens_.title = &AddText(title, "Simulated video ad", 66, Color::White());
-  SceneObject& placement = CreateChild(scene, card, "Placement");
+  screens_.title = &ui::AddText(title, "Simulated video ad", 66, Color::White());
+  SceneObject& placement = ui::CreateChild(scene, card, "Placement");
   PlaceRect(placement, {0, 1}, {1, 1}, {0.5f, 1}, {0, -170}, {-60, 70});
-  screens_.placement = &AddText(placement, "", 40, Color{1, 1, 1, 0.7f}, /*bold=*/false);
-  SceneObject& disc = CreateChild(scene, card, "Picture");
+  screens_.placement = &ui::AddText(placement, "", 40, Color{1, 1, 1, 0.7f}, /*bold=*/false);
+  SceneObject& disc = ui::CreateChild(scene, card, "Picture");
   PlaceRect(disc, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 20}, {460, 460});
-  AddImage(disc, "circle", Color::FromBytes(255, 206, 64));
-  SceneObject& ring = CreateChild(scene, disc, "Ring");
+  ui::AddImage(disc, "circle", Color::FromBytes(255, 206, 64));
+  SceneObject& ring = ui::CreateChild(scene, disc, "Ring");
   PlaceRect(ring, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {40, 40});
-  AddImage(ring, "ring", Color{1, 1, 1, 0.6f});
-  SceneObject& count = CreateFillingChild(scene, disc, "Countdown");
-  screens_.countdown = &AddText(count, "", 190, Color::FromBytes(40, 30, 10));
-  SceneObject& caption = CreateChild(scene, card, "Caption");
+  ui::AddImage(ring, "ring", Color{1, 1, 1, 0.6f});
+  SceneObject& count = ui::CreateFillingChild(scene, disc, "Countdown");
+  screens_.countdown = &ui::AddText(count, "", 190, Color::FromBytes(40, 30, 10));
+  SceneObject& caption = ui::CreateChild(scene, card, "Caption");
   PlaceRect(caption, {0, 0}, {1, 0}, {0.5f, 0}, {0, 190}, {-60, 80});
-  screens_.caption = &AddText(caption, "", 44, Color::White(), /*bold=*/false);
-  SceneObject& track = CreateChild(scene, card, "ProgressTrack");
+  screens_.caption = &ui::AddText(caption, "", 44, Color::White(), /*bold=*/false);
+  SceneObject& track = ui::CreateChild(scene, card, "ProgressTrack");
   PlaceRect(track, {0, 0}, {1, 0}, {0.5f, 0}, {0, 90}, {-120, 26});
-  AddImage(track, "rounded", Color{1, 1, 1, 0.2f});
-  SceneObject& bar = CreateFillingChild(scene, track, "Progress");
-  auto& fill = AddImage(bar, "rounded", Color::FromBytes(255, 206, 64));
+  ui::AddImage(track, "rounded", Color{1, 1, 1, 0.2f});
+  SceneObject& bar = ui::CreateFillingChild(scene, track, "Progress");
+  auto& fill = ui::AddImage(bar, "rounded", Color::FromBytes(255, 206, 64));
   fill.type = platform::ui::ImageType::Filled;
   fill.fillMethod = platform::ui::FillMethod::Horizontal;
   screens_.progress = &fill;
 
-  SceneObject& close = CreateChild(scene, full, "Close");
+  SceneObject& close = ui::CreateChild(scene, full, "Close");
   PlaceRect(close, {1, 1}, {1, 1}, {1, 1}, {-40, -60}, {230, 110});
-  auto& button = AddButton(close, "rounded", Color{1, 1, 1, 0.22f});
+  auto& button = ui::AddButton(close, "rounded", Color{1, 1, 1, 0.22f});
   button.onClick.Add([this, alive = std::weak_ptr<int>(alive_)] {
     if (alive.lock()) CloseAd();
   });
-  SceneObject& closeLabel = CreateFillingChild(scene, close, "Label");
-  AddText(closeLabel, "Close", 46, Color::White());
+  SceneObject& closeLabel = ui::CreateFillingChild(scene, close, "Label");
+  ui::AddText(closeLabel, "Close", 46, Color::White());
   screens_.close = &button;
   full.SetActive(false);
 
-  SceneObject& banner = CreateChild(scene, root, "Banner");
+  SceneObject& banner = ui::CreateChild(scene, root, "Banner");
   PlaceRect(banner, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150});
-  AddImage(banner, "", Color::FromBytes(246, 246, 240), /*catchesPointer=*/true);
-  SceneObject& badge = CreateChild(scene, banner, "Badge");
+  ui::AddImage(banner, "", Color::FromBytes(246, 246, 240), /*catchesPointer=*/true);
+  SceneObject& badge = ui::CreateChild(scene, banner, "Badge");
   PlaceRect(badge, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {90, 60});
-  AddImage(badge, "rounded", Color::FromBytes(255, 190, 40));
-  SceneObject& badgeText = CreateFillingChild(scene, badge, "Label");
-  AddText(badgeText, "Ad", 38, Color::FromBytes(40, 30, 10));
-  SceneObject& bannerText = CreateChild(scene, banner, "Text");
+  ui::AddImage(badge, "rounded", Color::FromBytes(255, 190, 40));
+  SceneObject& badgeText = ui::CreateFillingChild(scene, badge, "Label");
+  ui::AddText(badgeText, "Ad", 38, Color::FromBytes(40, 30, 10));
+  SceneObject& bannerText = ui::CreateChild(scene, banner, "Text");
   PlaceRect(bannerText, {0, 0}, {1, 1}, {0.5f, 0.5f}, {60, 0}, {-160, 0});
-  AddText(bannerText, "Simulated banner: sharper blades, shinier planets", 40, Color::FromBytes(40, 40, 50),
+  ui::AddText(bannerText, "Simulated banner: sharper blades, shinier planets", 40, Color::FromBytes(40, 40, 50),
           /*bold=*/false);
   banner.SetActive(false);
   screens_.banner = &banner;

@@ -26,22 +26,17 @@ using platform::Color;
 using platform::SceneObject;
 using platform::Vector2;
 using platform::Vector3;
-using platform::ui::AddButton;
-using platform::ui::AddImage;
-using platform::ui::AddText;
-using platform::ui::CreateChild;
-using platform::ui::CreateFillingChild;
-using platform::ui::PlaceAt;
+namespace ui = platform::ui;
 using platform::ui::PlaceRect;
 namespace lm = Templates::LevelManagement;
 
 // A rounded button with a label; returns the button.
 platform::ui::Button& MakeButton(platform::Scene& scene, SceneObject& parent, const char* name, const char* text,
                                  Vector2 position, Color color) {
-  SceneObject& b = CreateChild(scene, parent, name);
-  PlaceAt(b, {0.5f, 0.5f}, position, {420, 130});
-  auto& button = AddButton(b, "rounded", color);
-  AddText(CreateFillingChild(scene, b, "Label"), text, 58);
+  SceneObject& b = ui::CreateChild(scene, parent, name);
+  ui::PlaceAt(b, {0.5f, 0.5f}, position, {420, 130});
+  auto& button = ui::AddButton(b, "rounded", color);
+  ui::AddText(ui::CreateFillingChild(scene, b, "Label"), text, 58);
   return button;
 }
 
@@ -55,43 +50,43 @@ lm::LevelManager& AddLevelManager(SceneObject& holder, platform::Runtime& runtim
 }
 
 void BuildFinishScreen(platform::Scene& scene, SceneObject& canvas) {
-  SceneObject& screen = CreateFillingChild(scene, canvas, "FinishScreen");
-  AddImage(screen, "", Color{0.05f, 0.05f, 0.12f, 0.55f}, /*catchesPointer=*/true);  // the match below is over
+  SceneObject& screen = ui::CreateFillingChild(scene, canvas, "FinishScreen");
+  ui::AddImage(screen, "", Color{0.05f, 0.05f, 0.12f, 0.55f}, /*catchesPointer=*/true);  // the match below is over
   auto& panel = screen.AddComponent<lm::FinishPanel>();
 
-  SceneObject& card = CreateChild(scene, screen, "Card");
+  SceneObject& card = ui::CreateChild(scene, screen, "Card");
   PlaceRect(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {860, 900});
-  AddImage(card, "rounded", Color{1.0f, 1.0f, 1.0f, 0.12f});
+  ui::AddImage(card, "rounded", Color{1.0f, 1.0f, 1.0f, 0.12f});
 
   // Stars: a dim star each, lit by its animation when it pops.
-  SceneObject& row = CreateChild(scene, card, "Stars");
+  SceneObject& row = ui::CreateChild(scene, card, "Stars");
   PlaceRect(row, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -90}, {700, 220});
   for (int i = 0; i < 3; ++i) {
-    SceneObject& star = CreateChild(scene, row, ("Star" + std::to_string(i + 1)).c_str());
+    SceneObject& star = ui::CreateChild(scene, row, ("Star" + std::to_string(i + 1)).c_str());
     const float x = (static_cast<float>(i) - 1.0f) * 230.0f;
     PlaceRect(star, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {x, i == 1 ? 30.0f : 0.0f}, {180, 180});
-    AddImage(star, "star", Color{1.0f, 1.0f, 1.0f, 0.25f});
+    ui::AddImage(star, "star", Color{1.0f, 1.0f, 1.0f, 0.25f});
     auto& animator = star.AddComponent<platform::Animator>();
     animator.parameterNames = {"FinishStarPopup"};
-    SceneObject& lit = CreateFillingChild(scene, star, "Lit");
-    AddImage(lit, "star", Color::FromBytes(255, 206, 64));
+    SceneObject& lit = ui::CreateFillingChild(scene, star, "Lit");
+    ui::AddImage(lit, "star", Color::FromBytes(255, 206, 64));
     auto& finishStar = star.AddComponent<lm::FinishStar>();
     finishStar.animator = &animator;
     finishStar.starToActivate = &lit;
     panel.stars.emplace_back(&finishStar);
   }
 
-  SceneObject& win = CreateFillingChild(scene, card, "WinBanner");
-  SceneObject& winTitle = CreateChild(scene, win, "Title");
+  SceneObject& win = ui::CreateFillingChild(scene, card, "WinBanner");
+  SceneObject& winTitle = ui::CreateChild(scene, win, "Title");
   PlaceRect(winTitle, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {800, 140});
-  AddText(winTitle, "Level complete!", 84, Color::FromBytes(255, 230, 120));
+  ui::AddText(winTitle, "Level complete!", 84, Color::FromBytes(255, 230, 120));
   auto& winNext = MakeButton(scene, win, "Next", "Next", {0, -200}, Color::FromBytes(80, 200, 110));
   panel.winBanner = &win;
 
-  SceneObject& lose = CreateFillingChild(scene, card, "LoseBanner");
-  SceneObject& loseTitle = CreateChild(scene, lose, "Title");
+  SceneObject& lose = ui::CreateFillingChild(scene, card, "LoseBanner");
+  SceneObject& loseTitle = ui::CreateChild(scene, lose, "Title");
   PlaceRect(loseTitle, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 90}, {800, 140});
-  AddText(loseTitle, "Out-shaved!", 84, Color::FromBytes(255, 150, 140));
+  ui::AddText(loseTitle, "Out-shaved!", 84, Color::FromBytes(255, 150, 140));
   auto& retry = MakeButton(scene, lose, "Retry", "Retry", {0, -120}, Color::FromBytes(255, 170, 60));
   auto& loseNext = MakeButton(scene, lose, "Skip", "Next level", {0, -280}, Color{1.0f, 1.0f, 1.0f, 0.35f});
   panel.loseBanner = &lose;
@@ -102,55 +97,55 @@ void BuildFinishScreen(platform::Scene& scene, SceneObject& canvas) {
 
 void BuildLevelBars(platform::Scene& scene, SceneObject& canvas) {
   // The block of five levels: a line with a mark per level.
-  SceneObject& block = CreateChild(scene, canvas, "LevelBlockBar");
+  SceneObject& block = ui::CreateChild(scene, canvas, "LevelBlockBar");
   PlaceRect(block, {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -70}, {640, 22});
-  AddImage(block, "rounded", Color{0.0f, 0.0f, 0.0f, 0.3f});
-  SceneObject& fill = CreateFillingChild(scene, block, "Fill");
-  auto& fillImage = AddImage(fill, "rounded", Color::FromBytes(255, 214, 90));
+  ui::AddImage(block, "rounded", Color{0.0f, 0.0f, 0.0f, 0.3f});
+  SceneObject& fill = ui::CreateFillingChild(scene, block, "Fill");
+  auto& fillImage = ui::AddImage(fill, "rounded", Color::FromBytes(255, 214, 90));
   fillImage.type = platform::ui::ImageType::Filled;
   fillImage.fillMethod = platform::ui::FillMethod::Horizontal;
   auto& bar = block.AddComponent<lm::GlobalLevelProgressBar>();
   bar.progressBarImage = &fillImage;
   for (int i = 0; i < 5; ++i) {
-    SceneObject& mark = CreateChild(scene, block, ("Mark" + std::to_string(i + 1)).c_str());
+    SceneObject& mark = ui::CreateChild(scene, block, ("Mark" + std::to_string(i + 1)).c_str());
     PlaceRect(mark, {static_cast<float>(i) / 4.0f, 0.5f}, {static_cast<float>(i) / 4.0f, 0.5f}, {0.5f, 0.5f}, {0, 0},
               {74, 74});
-    AddImage(mark, "circle", Color::FromBytes(70, 80, 120));
+    ui::AddImage(mark, "circle", Color::FromBytes(70, 80, 120));
     lm::GlobalLevelProgressBar::GlobalLevelProgressBarBlock entry;
-    SceneObject& number = CreateFillingChild(scene, mark, "Number");
-    entry.levelText = &AddText(number, std::to_string(i + 1), 38);
-    SceneObject& boss = CreateChild(scene, mark, "Boss");
+    SceneObject& number = ui::CreateFillingChild(scene, mark, "Number");
+    entry.levelText = &ui::AddText(number, std::to_string(i + 1), 38);
+    SceneObject& boss = ui::CreateChild(scene, mark, "Boss");
     PlaceRect(boss, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-14, -14});
-    entry.bossImage = &AddImage(boss, "crown", Color::FromBytes(255, 90, 90));
-    SceneObject& bonus = CreateChild(scene, mark, "Bonus");
+    entry.bossImage = &ui::AddImage(boss, "crown", Color::FromBytes(255, 90, 90));
+    SceneObject& bonus = ui::CreateChild(scene, mark, "Bonus");
     PlaceRect(bonus, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-14, -14});
-    entry.bonusImage = &AddImage(bonus, "star", Color::FromBytes(255, 220, 80));
+    entry.bonusImage = &ui::AddImage(bonus, "star", Color::FromBytes(255, 220, 80));
     bar.progressBlocks.push_back(entry);
   }
 
   // The current level's number, under a caption.
-  SceneObject& level = CreateChild(scene, canvas, "LevelBar");
+  SceneObject& level = ui::CreateChild(scene, canvas, "LevelBar");
   PlaceRect(level, {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -140}, {360, 70});
-  auto& levelFill = AddImage(level, "rounded", Color{0.0f, 0.0f, 0.0f, 0.0f});
+  auto& levelFill = ui::AddImage(level, "rounded", Color{0.0f, 0.0f, 0.0f, 0.0f});
   auto& levelBar = level.AddComponent<lm::LevelProgressBar>();
   levelBar.progressBarImage = &levelFill;
-  SceneObject& caption = CreateChild(scene, level, "Caption");
+  SceneObject& caption = ui::CreateChild(scene, level, "Caption");
   PlaceRect(caption, {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {-10, 0}, {0, 0});
-  AddText(caption, "LEVEL", 40, Color{1.0f, 1.0f, 1.0f, 0.85f}, /*bold=*/true, platform::ui::HorizontalAlign::Right);
-  SceneObject& number = CreateChild(scene, level, "Number");
+  ui::AddText(caption, "LEVEL", 40, Color{1.0f, 1.0f, 1.0f, 0.85f}, /*bold=*/true, ui::HorizontalAlign::Right);
+  SceneObject& number = ui::CreateChild(scene, level, "Number");
   PlaceRect(number, {0.5f, 0}, {1, 1}, {0.5f, 0.5f}, {10, 0}, {0, 0});
-  levelBar.levelNumber = &AddText(number, "1", 48, Color::White(), /*bold=*/true, platform::ui::HorizontalAlign::Left);
+  levelBar.levelNumber = &ui::AddText(number, "1", 48, Color::White(), /*bold=*/true, ui::HorizontalAlign::Left);
 }
 
 void BuildTapPrompt(platform::Scene& scene, SceneObject& canvas) {
-  SceneObject& prompt = CreateChild(scene, canvas, "TapToStart");
+  SceneObject& prompt = ui::CreateChild(scene, canvas, "TapToStart");
   PlaceRect(prompt, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -260}, {760, 300});
-  SceneObject& hand = CreateChild(scene, prompt, "Ring");
+  SceneObject& hand = ui::CreateChild(scene, prompt, "Ring");
   PlaceRect(hand, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, 0}, {150, 150});
-  AddImage(hand, "ring", Color{1.0f, 1.0f, 1.0f, 0.9f});
-  SceneObject& text = CreateChild(scene, prompt, "Label");
+  ui::AddImage(hand, "ring", Color{1.0f, 1.0f, 1.0f, 0.9f});
+  SceneObject& text = ui::CreateChild(scene, prompt, "Label");
   PlaceRect(text, {0, 0}, {1, 0}, {0.5f, 0}, {0, 20}, {0, 110});
-  AddText(text, "Tap to start", 76);
+  ui::AddText(text, "Tap to start", 76);
   prompt.AddComponent<lm::StartOnClick>();
 }
 

@@ -25,9 +25,7 @@ namespace {
 
 using platform::Color;
 using platform::SceneObject;
-using platform::ui::AddImage;
-using platform::ui::AddText;
-using platform::ui::CreateChild;
+namespace ui = platform::ui;
 using platform::ui::PlaceRect;
 
 // The ads manager's editor-set values: interstitials rest 30 s after an ad was watched and
@@ -45,17 +43,17 @@ void AddAdsManager(platform::Scene& scene) {
 
 // The coin counter at the top right, under the level bar, where earned coins fly to.
 SceneObject& BuildCoinCounter(platform::Scene& scene, SceneObject& canvas) {
-  SceneObject& counter = CreateChild(scene, canvas, "CoinCounter");
+  SceneObject& counter = ui::CreateChild(scene, canvas, "CoinCounter");
   PlaceRect(counter, {1, 1}, {1, 1}, {1, 1}, {-30, -180}, {280, 100});
-  AddImage(counter, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
+  ui::AddImage(counter, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
   auto& viewer = counter.AddComponent<Templates::UI::CurrencyViewer>();
-  SceneObject& coin = CreateChild(scene, counter, "Coin");
+  SceneObject& coin = ui::CreateChild(scene, counter, "Coin");
   PlaceRect(coin, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {52, 0}, {76, 76});
-  AddImage(coin, "images/currency/coin.png", Color::White()).preserveAspect = true;
+  ui::AddImage(coin, "images/currency/coin.png", Color::White()).preserveAspect = true;
   viewer._coinImage = &coin;
-  SceneObject& amount = CreateChild(scene, counter, "Amount");
+  SceneObject& amount = ui::CreateChild(scene, counter, "Amount");
   PlaceRect(amount, {0, 0}, {1, 1}, {0.5f, 0.5f}, {46, 0}, {-112, 0});
-  viewer._coinsText = &AddText(amount, "", 56);
+  viewer._coinsText = &ui::AddText(amount, "", 56);
   return counter;
 }
 

@@ -16,9 +16,7 @@ namespace ObjectPooling {
 
 using platform::Color;
 using platform::SceneObject;
-using platform::ui::AddImage;
-using platform::ui::AddText;
-using platform::ui::CreateChild;
+namespace ui = platform::ui;
 using platform::ui::PlaceRect;
 
 namespace {
@@ -77,19 +75,19 @@ void BuildSpawnerExample(platform::Scene& scene) {
   SceneObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<platform::ui::RectTransform>();
   canvas.AddComponent<platform::ui::Canvas>();
-  SceneObject& title = CreateChild(scene, canvas, "Title");
+  SceneObject& title = ui::CreateChild(scene, canvas, "Title");
   PlaceRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -70}, {-80, 100});
-  AddText(title, "Object pooler", 72);
-  SceneObject& subtitle = CreateChild(scene, canvas, "Subtitle");
+  ui::AddText(title, "Object pooler", 72);
+  SceneObject& subtitle = ui::CreateChild(scene, canvas, "Subtitle");
   PlaceRect(subtitle, {0, 1}, {1, 1}, {0.5f, 1}, {0, -170}, {-80, 70});
-  AddText(subtitle, "pools \"1\", \"2\", \"3\" and the group \"cubes\"", 44, Color::White(), /*bold=*/false);
-  SceneObject& panel = CreateChild(scene, canvas, "Counts");
+  ui::AddText(subtitle, "pools \"1\", \"2\", \"3\" and the group \"cubes\"", 44, Color::White(), /*bold=*/false);
+  SceneObject& panel = ui::CreateChild(scene, canvas, "Counts");
   PlaceRect(panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-80, 260});
-  AddImage(panel, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
-  SceneObject& counts = CreateChild(scene, panel, "Text");
+  ui::AddImage(panel, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
+  SceneObject& counts = ui::CreateChild(scene, panel, "Text");
   PlaceRect(counts, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-60, -30});
   auto& counter = poolerObject.AddComponent<PoolCounter>();
-  counter.text = &AddText(counts, "", 44, Color::White(), /*bold=*/true, platform::ui::HorizontalAlign::Left);
+  counter.text = &ui::AddText(counts, "", 44, Color::White(), /*bold=*/true, platform::ui::HorizontalAlign::Left);
   counter.poolTags = {"1", "2", "3"};
 }
 
