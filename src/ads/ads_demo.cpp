@@ -6,6 +6,7 @@
 #include "economy/coin_animator.h"
 #include "economy/currency_viewer.h"
 #include "economy/player_wallet.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -38,6 +39,7 @@ void RewardDemo::OnClosed() {
 void BuildAdsDemoScene(platform::Scene& scene) {
   using platform::Color;
   using platform::SceneObject;
+  namespace ui = platform::ui;
   using platform::ui::PlaceRect;
 
   SceneObject& services = scene.CreateObject("Services");
@@ -56,22 +58,15 @@ void BuildAdsDemoScene(platform::Scene& scene) {
   // The coin counter at the top, where earned coins fly to.
   SceneObject& counter = scene.CreateObject("CoinCounter", &canvas.GetTransform());
   PlaceRect(counter, {1, 1}, {1, 1}, {1, 1}, {-40, -40}, {330, 110});
-  auto& counterBack = counter.AddComponent<platform::ui::Image>();
-  counterBack.sprite = "rounded";
-  counterBack.color = Color{0, 0, 0, 0.35f};
+  ui::AddImage(counter, "rounded", Color{0, 0, 0, 0.35f}, /*catchesPointer=*/true);
   auto& viewer = counter.AddComponent<UI::CurrencyViewer>();
   SceneObject& coinPicture = scene.CreateObject("Coin", &counter.GetTransform());
   PlaceRect(coinPicture, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {60, 0}, {80, 80});
-  auto& coinImage = coinPicture.AddComponent<platform::ui::Image>();
-  coinImage.sprite = "circle";
-  coinImage.color = Color::FromBytes(255, 200, 40);
+  ui::AddImage(coinPicture, "circle", Color::FromBytes(255, 200, 40), /*catchesPointer=*/true);
   viewer._coinImage = &coinPicture;
   SceneObject& coinsText = scene.CreateObject("Amount", &counter.GetTransform());
   PlaceRect(coinsText, {0, 0}, {1, 1}, {0.5f, 0.5f}, {50, 0}, {-120, 0});
-  auto& amount = coinsText.AddComponent<platform::ui::Text>();
-  amount.fontSize = 60;
-  amount.bold = true;
-  viewer._coinsText = &amount;
+  viewer._coinsText = &ui::AddText(coinsText, "", 60);
 
   // The coin flight: a pool of coin pictures, flown by the animator over the screens.
   // The template itself is active (its copies are made like it) under a hidden holder.
@@ -79,10 +74,7 @@ void BuildAdsDemoScene(platform::Scene& scene) {
   templates.SetActive(false);
   SceneObject& coinTemplate = scene.CreateObject(UI::CoinAnimator::PoolCoinUI, &templates.GetTransform());
   PlaceRect(coinTemplate, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {72, 72});
-  auto& coinLook = coinTemplate.AddComponent<platform::ui::Image>();
-  coinLook.sprite = "circle";
-  coinLook.color = Color::FromBytes(255, 206, 64);
-  coinLook.raycastTarget = false;
+  ui::AddImage(coinTemplate, "circle", Color::FromBytes(255, 206, 64));
   auto pool = std::make_shared<ObjectPooling::Pool>();
   pool->templateObject = &coinTemplate;
   SceneObject& pooler = scene.CreateObject("Pooler", &canvas.GetTransform());

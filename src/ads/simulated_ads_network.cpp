@@ -12,6 +12,8 @@
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/building_blocks.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
 
@@ -152,7 +154,7 @@ void SimulatedAdsNetwork::StartLoad(Slot& slot, const char* what,
         break;
     }
   }
-  After(delay, [this, &slot, serial, filled, error, what, answer = std::move(answer)] {
+  After(delay, [&slot, serial, filled, error, what, answer = std::move(answer)] {
     if (slot.serial != serial) return;  // destroyed or loaded again meanwhile
     slot.state = filled ? LoadState::Loaded : LoadState::Idle;
     if (filled) {
@@ -167,7 +169,7 @@ void SimulatedAdsNetwork::StartLoad(Slot& slot, const char* what,
 void SimulatedAdsNetwork::ExpireLater(Slot& slot, const char* what, std::function<void()> onExpired) {
   if (config_.expirySeconds <= 0.0f) return;
   const uint32_t serial = slot.serial;
-  After(config_.expirySeconds, [this, &slot, serial, what, onExpired = std::move(onExpired)] {
+  After(config_.expirySeconds, [&slot, serial, what, onExpired = std::move(onExpired)] {
     if (slot.serial != serial || slot.state != LoadState::Loaded) return;
     slot.state = LoadState::Idle;
     ++slot.serial;
@@ -436,96 +438,72 @@ void SimulatedAdsNetwork::EndShow(bool finished) {
 void SimulatedAdsNetwork::EnsureScreens() {
   using platform::Color;
   using platform::SceneObject;
+  namespace ui = platform::ui;
   using platform::ui::PlaceRect;
   if (screens_.root.Get()) return;
   SceneObject* host = host_.Get();
   if (!host || !host->GetScene()) return;
   platform::Scene& scene = *host->GetScene();
-  auto child = [&scene](SceneObject& parent, const char* name) -> SceneObject& {
-    return scene.CreateObject(name, &parent.GetTransform());
-  };
-  auto text = [](SceneObject& o, const char* value, float size, Color color, bool bold) -> platform::ui::Text& {
-    auto& t = o.AddComponent<platform::ui::Text>();
-    t.text = value;
-    t.fontSize = size;
-    t.color = color;
-    t.bold = bold;
-    return t;
-  };
-  auto image = [](SceneObject& o, const char* sprite, Color color, bool catches) -> platform::ui::Image& {
-    auto& i = o.AddComponent<platform::ui::Image>();
-    i.sprite = sprite;
-    i.color = color;
-    i.raycastTarget = catches;
-    return i;
-  };
-
-  SceneObject& root = child(*host, "SimulatedAds");
+  SceneObject& root = ui::CreateChild(scene, *host, "SimulatedAds");
   root.AddComponent<platform::ui::Canvas>().sortOrder = 1000;  // over every screen of the game
   screens_.root = &root;
 
-  SceneObject& full = child(root, "Fullscreen");
-  PlaceRect(full, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  image(full, "", Color{0.03f, 0.03f, 0.07f, 0.97f}, /*catches=*/true);  // the game below takes no tap
+  SceneObject& full = ui::CreateFillingChild(scene, root, "Fullscreen");
+  ui::AddImage(full, "", Color{0.03f, 0.03f, 0.07f, 0.97f}, /*catchesPointer=*/true);  // the game below takes no tap
   screens_.fullscreen = &full;
 
-  SceneObject& card = child(full, "Card");
+  SceneObject& card = ui::CreateChild(scene, full, "Card");
   PlaceRect(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {900, 1180});
-  image(card, "rounded", Color::FromBytes(52, 70, 140), false);
-  SceneObject& title = child(card, "Title");
+  ui::AddImage(card, "rounded", Color::FromBytes(52, 70, 140));
+  SceneObject& title = ui::CreateChild(scene, card, "Title");
   PlaceRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -60}, {-60, 110});
-  screens_.title = &text(title, "Simulated video ad", 66, Color::White(), true);
-  SceneObject& placement = child(card, "Placement");
+  screens_.title = &ui::AddText(title, "Simulated video ad", 66, Color::White());
+  SceneObject& placement = ui::CreateChild(scene, card, "Placement");
   PlaceRect(placement, {0, 1}, {1, 1}, {0.5f, 1}, {0, -170}, {-60, 70});
-  screens_.placement = &text(placement, "", 40, Color{1, 1, 1, 0.7f}, false);
-  SceneObject& disc = child(card, "Picture");
+  screens_.placement = &ui::AddText(placement, "", 40, Color{1, 1, 1, 0.7f}, /*bold=*/false);
+  SceneObject& disc = ui::CreateChild(scene, card, "Picture");
   PlaceRect(disc, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 20}, {460, 460});
-  image(disc, "circle", Color::FromBytes(255, 206, 64), false);
-  SceneObject& ring = child(disc, "Ring");
+  ui::AddImage(disc, "circle", Color::FromBytes(255, 206, 64));
+  SceneObject& ring = ui::CreateChild(scene, disc, "Ring");
   PlaceRect(ring, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {40, 40});
-  image(ring, "ring", Color{1, 1, 1, 0.6f}, false);
-  SceneObject& count = child(disc, "Countdown");
-  PlaceRect(count, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  screens_.countdown = &text(count, "", 190, Color::FromBytes(40, 30, 10), true);
-  SceneObject& caption = child(card, "Caption");
+  ui::AddImage(ring, "ring", Color{1, 1, 1, 0.6f});
+  SceneObject& count = ui::CreateFillingChild(scene, disc, "Countdown");
+  screens_.countdown = &ui::AddText(count, "", 190, Color::FromBytes(40, 30, 10));
+  SceneObject& caption = ui::CreateChild(scene, card, "Caption");
   PlaceRect(caption, {0, 0}, {1, 0}, {0.5f, 0}, {0, 190}, {-60, 80});
-  screens_.caption = &text(caption, "", 44, Color::White(), false);
-  SceneObject& track = child(card, "ProgressTrack");
+  screens_.caption = &ui::AddText(caption, "", 44, Color::White(), /*bold=*/false);
+  SceneObject& track = ui::CreateChild(scene, card, "ProgressTrack");
   PlaceRect(track, {0, 0}, {1, 0}, {0.5f, 0}, {0, 90}, {-120, 26});
-  image(track, "rounded", Color{1, 1, 1, 0.2f}, false);
-  SceneObject& bar = child(track, "Progress");
-  PlaceRect(bar, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  auto& fill = image(bar, "rounded", Color::FromBytes(255, 206, 64), false);
+  ui::AddImage(track, "rounded", Color{1, 1, 1, 0.2f});
+  SceneObject& bar = ui::CreateFillingChild(scene, track, "Progress");
+  auto& fill = ui::AddImage(bar, "rounded", Color::FromBytes(255, 206, 64));
   fill.type = platform::ui::ImageType::Filled;
   fill.fillMethod = platform::ui::FillMethod::Horizontal;
   screens_.progress = &fill;
 
-  SceneObject& close = child(full, "Close");
+  SceneObject& close = ui::CreateChild(scene, full, "Close");
   PlaceRect(close, {1, 1}, {1, 1}, {1, 1}, {-40, -60}, {230, 110});
-  auto& closeImage = image(close, "rounded", Color{1, 1, 1, 0.22f}, true);
-  auto& button = close.AddComponent<platform::ui::Button>();
-  button.targetGraphic = &closeImage;
+  auto& button = ui::AddButton(close, "rounded", Color{1, 1, 1, 0.22f});
   button.onClick.Add([this, alive = std::weak_ptr<int>(alive_)] {
     if (alive.lock()) CloseAd();
   });
-  SceneObject& closeLabel = child(close, "Label");
-  PlaceRect(closeLabel, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  text(closeLabel, "Close", 46, Color::White(), true);
+  SceneObject& closeLabel = ui::CreateFillingChild(scene, close, "Label");
+  ui::AddText(closeLabel, "Close", 46, Color::White());
   screens_.close = &button;
   full.SetActive(false);
 
-  SceneObject& banner = child(root, "Banner");
+  SceneObject& banner = ui::CreateChild(scene, root, "Banner");
   PlaceRect(banner, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 150});
-  image(banner, "", Color::FromBytes(246, 246, 240), true);
-  SceneObject& badge = child(banner, "Badge");
+  ui::AddImage(banner, "", Color::FromBytes(246, 246, 240), /*catchesPointer=*/true);
+  SceneObject& badge = ui::CreateChild(scene, banner, "Badge");
   PlaceRect(badge, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {30, 0}, {90, 60});
-  image(badge, "rounded", Color::FromBytes(255, 190, 40), false);
-  SceneObject& badgeText = child(badge, "Label");
-  PlaceRect(badgeText, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  text(badgeText, "Ad", 38, Color::FromBytes(40, 30, 10), true);
-  SceneObject& bannerText = child(banner, "Text");
+  ui::AddImage(badge, "rounded", Color::FromBytes(255, 190, 40));
+  SceneObject& badgeText = ui::CreateFillingChild(scene, badge, "Label");
+  ui::AddText(badgeText, "Ad", 38, Color::FromBytes(40, 30, 10));
+  SceneObject& bannerText = ui::CreateChild(scene, banner, "Text");
   PlaceRect(bannerText, {0, 0}, {1, 1}, {0.5f, 0.5f}, {60, 0}, {-160, 0});
-  text(bannerText, "Simulated banner: sharper blades, shinier planets", 40, Color::FromBytes(40, 40, 50), false);
+  ui::AddText(bannerText, "Simulated banner: sharper blades, shinier planets", 40, Color::FromBytes(40, 40, 50),
+          /*bold=*/false);
   banner.SetActive(false);
   screens_.banner = &banner;
 }

@@ -11,6 +11,7 @@
 #include "level_flow/finish_panels_queue.h"
 #include "platform/graphics/renderer.h"
 #include "platform/serialization/content_library.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/text.h"
@@ -24,6 +25,7 @@ namespace {
 
 using platform::Color;
 using platform::SceneObject;
+namespace ui = platform::ui;
 using platform::ui::PlaceRect;
 
 // The ads manager's editor-set values: interstitials rest 30 s after an ad was watched and
@@ -41,26 +43,17 @@ void AddAdsManager(platform::Scene& scene) {
 
 // The coin counter at the top right, under the level bar, where earned coins fly to.
 SceneObject& BuildCoinCounter(platform::Scene& scene, SceneObject& canvas) {
-  SceneObject& counter = scene.CreateObject("CoinCounter", &canvas.GetTransform());
+  SceneObject& counter = ui::CreateChild(scene, canvas, "CoinCounter");
   PlaceRect(counter, {1, 1}, {1, 1}, {1, 1}, {-30, -180}, {280, 100});
-  auto& back = counter.AddComponent<platform::ui::Image>();
-  back.sprite = "rounded";
-  back.color = Color{0.0f, 0.0f, 0.0f, 0.35f};
-  back.raycastTarget = false;
+  ui::AddImage(counter, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
   auto& viewer = counter.AddComponent<Templates::UI::CurrencyViewer>();
-  SceneObject& coin = scene.CreateObject("Coin", &counter.GetTransform());
+  SceneObject& coin = ui::CreateChild(scene, counter, "Coin");
   PlaceRect(coin, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {52, 0}, {76, 76});
-  auto& coinImage = coin.AddComponent<platform::ui::Image>();
-  coinImage.sprite = "images/currency/coin.png";
-  coinImage.preserveAspect = true;
-  coinImage.raycastTarget = false;
+  ui::AddImage(coin, "images/currency/coin.png", Color::White()).preserveAspect = true;
   viewer._coinImage = &coin;
-  SceneObject& amount = scene.CreateObject("Amount", &counter.GetTransform());
+  SceneObject& amount = ui::CreateChild(scene, counter, "Amount");
   PlaceRect(amount, {0, 0}, {1, 1}, {0.5f, 0.5f}, {46, 0}, {-112, 0});
-  auto& text = amount.AddComponent<platform::ui::Text>();
-  text.fontSize = 56;
-  text.bold = true;
-  viewer._coinsText = &text;
+  viewer._coinsText = &ui::AddText(amount, "", 56);
   return counter;
 }
 

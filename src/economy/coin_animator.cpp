@@ -2,6 +2,7 @@
 
 #include "platform/log/log.h"
 #include "platform/tween/tween.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
 #include "pooling/object_pooler.h"
@@ -57,10 +58,7 @@ platform::Routine CoinAnimator::SpawnCoins(platform::Ref<SceneObject> moveFrom, 
 std::unique_ptr<SceneObject> MakeCoinTemplate(const std::string& sprite) {
   auto coin = std::make_unique<SceneObject>(platform::Name(CoinAnimator::PoolCoinUI));
   platform::ui::PlaceRect(*coin, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {84, 84});
-  auto& image = coin->AddComponent<platform::ui::Image>();
-  image.sprite = sprite;
-  image.preserveAspect = true;
-  image.raycastTarget = false;
+  platform::ui::AddImage(*coin, sprite, platform::Color::White()).preserveAspect = true;
   return coin;
 }
 

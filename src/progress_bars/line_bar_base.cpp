@@ -10,18 +10,11 @@ namespace ProgressBars {
 
 LineBarBase::LineBarBase(const LineBarBase& other)
     : IProgressBar(other),
-      Component(other),
+      BarBase(other),
       progressBarImage(other.progressBarImage),
-      visualBehaviour(other.visualBehaviour),
-      fillDirection(other.fillDirection),
       fillMethod(other.fillMethod),
       smoothType(other.smoothType),
-      smoothDuration(other.smoothDuration),
-      minValue_(other.minValue_),
-      maxValue_(other.maxValue_),
-      currentValue_(other.currentValue_),
-      finished_(other.finished_),
-      decrease_(other.decrease_) {}  // routines and reports belong to the original
+      smoothDuration(other.smoothDuration) {}  // routines and reports belong to the original
 
 void LineBarBase::VisitFields(platform::FieldVisitor& v) {
   v.Field("progressBarImage", progressBarImage);
@@ -32,14 +25,8 @@ void LineBarBase::VisitFields(platform::FieldVisitor& v) {
   v.Field("smoothDuration", smoothDuration, platform::Range{0.0f, 60.0f});
 }
 
-std::string LineBarBase::Describe() const {
-  return Type().name + " on '" + GetSceneObject().GetName().Str() + "'";
-}
-
-float LineBarBase::CurrentProgress() const { return Progress(minValue_, maxValue_, currentValue_); }
-
 float LineBarBase::CurrentVisualProgress() const {
-  return VisualProgress(visualBehaviour, minValue_, maxValue_, currentValue_);
+  return VisualProgress(visualBehaviour, MinValue(), MaxValue(), CurrentValue());
 }
 
 platform::ui::Image* LineBarBase::Image() {
@@ -63,31 +50,15 @@ void LineBarBase::UpdateVisual() {
   if (platform::ui::Image* image = Image()) image->SetFillAmount(CurrentVisualProgress());
 }
 
-void LineBarBase::CheckProgress() {
-  if (finished_) return;
-  const FinishReached reached = TestFinish(minValue_, maxValue_, currentValue_, decrease_);
-  if (reached == FinishReached::None) return;
-  platform::log::Info(FinishLine(reached == FinishReached::CountedDown));
-  // Finished before the listeners run: a listener that updates the bar again cannot report
-  // a second finish, and one that initializes it again leaves it unfinished.
-  finished_ = true;
-  RaiseFinish();
-}
-
 void LineBarBase::InitializeValues(float minValue, float maxValue, float currentValue) {
   // A move still heading for a target of the old range would overwrite the new value.
   if (platform::Runtime* rt = GetRuntime()) {
     rt->Routines().Stop(valueRoutine_);
     rt->Routines().Stop(fillRoutine_);
   }
-  finished_ = false;
-  minValue_ = minValue;
-  maxValue_ = maxValue;
-  currentValue_ = currentValue;
-  if (CurrentProgress() >= 1.0f) decrease_ = true;  // never cleared
+  StoreValues(minValue, maxValue, currentValue);
   InitializeVisual();
-  platform::log::Info(InitializationReport(ReportOpening(), minValue_, maxValue_, currentValue_, decrease_,
-                                           visualBehaviour, fillDirection));
+  LogInitializationReport();
   UpdateVisual();
 }
 
@@ -122,12 +93,12 @@ bool LineBarBase::CanSmooth(float target) {
 void LineBarBase::ApplyNewValue(float currentValue) {
   switch (smoothType) {
     case SmoothType::None:
-      currentValue_ = currentValue;
+      SetCurrentValue(currentValue);
       CheckProgress();
       UpdateVisual();
       return;
     case SmoothType::VisuallyOnly:
-      currentValue_ = currentValue;
+      SetCurrentValue(currentValue);
       CheckProgress();
       if (!CanSmooth(currentValue)) {
         UpdateVisual();
@@ -138,7 +109,7 @@ void LineBarBase::ApplyNewValue(float currentValue) {
       return;
     case SmoothType::ActuallyAndVisually:
       if (!CanSmooth(currentValue)) {
-        currentValue_ = currentValue;
+        SetCurrentValue(currentValue);
         CheckProgress();
         UpdateVisual();
         return;
@@ -154,9 +125,9 @@ void LineBarBase::ApplyNewValue(float currentValue) {
 
 platform::Routine LineBarBase::SmoothUpdateCurrentProgress(float currentValue) {
   const double start = PhysicsClock();
-  while (currentValue_ != currentValue) {
+  while (CurrentValue() != currentValue) {
     const float step = static_cast<float>((PhysicsClock() - start) / smoothDuration);
-    currentValue_ = MoveTowards(currentValue_, currentValue, step);
+    SetCurrentValue(MoveTowards(CurrentValue(), currentValue, step));
     CheckProgress();
     UpdateVisual();
     co_await waitForFixedFrame_;

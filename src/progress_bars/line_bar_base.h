@@ -1,6 +1,6 @@
 #pragma once
-/// What every line bar shares: one filled UI image, the range and value, the finish check,
-/// and the three ways a new value reaches the screen. The scene line bar
+/// What every line bar shares: one filled UI image and the three ways a new value reaches
+/// the screen, on the range, value and finish check of every bar (bar_base.h). The scene line bar
 /// (scene_line_progress_bar.h) adds its addressing by type on top; the world-object line bar
 /// (go_line_progress_bar.h) adds a finish list of its own.
 ///
@@ -26,42 +26,28 @@
 #include "platform/routine/routine.h"
 #include "platform/scene/scene_object.h"
 #include "platform/ui/image.h"
-#include "progress_bars/progress_bar.h"
+#include "progress_bars/bar_base.h"
 
 #include <string>
 
 namespace ProgressBars {
 
-class LineBarBase : public platform::Component, public virtual IProgressBar {
+class LineBarBase : public BarBase {
  public:
   /// Editor-set: the filled image that draws the bar.
   platform::Ref<platform::ui::Image> progressBarImage;
-  ProgressBars::VisualBehaviour visualBehaviour = VisualBehaviour::SameAsActual;
-  ProgressBars::FillDirection fillDirection = FillDirection::Original;
   /// Copied to the image at initialization.
   platform::ui::FillMethod fillMethod = platform::ui::FillMethod::Horizontal;
   ProgressBars::SmoothType smoothType = SmoothType::None;
   /// Divisor of the smoothing step, seconds; must be greater than 0 when smoothing is on.
   float smoothDuration = 1.0f;
 
-  bool Finished() const override { return finished_; }
-  float MinValue() const override { return minValue_; }
-  float MaxValue() const override { return maxValue_; }
-  float CurrentValue() const override { return currentValue_; }
-  ProgressBars::VisualBehaviour VisualBehaviour() const override { return visualBehaviour; }
-  ProgressBars::FillDirection FillDirection() const override { return fillDirection; }
   ProgressBars::SmoothType SmoothType() const override { return smoothType; }
   float SmoothDuration() const override { return smoothDuration; }
-  bool Decrease() const override { return decrease_; }
-  float CurrentProgress() const override;
   /// The image becomes a filled image with `fillMethod`, origin 1 for `Reverted`, else 0.
   void InitializeVisual() override;
   /// The image's fill amount becomes `CurrentVisualProgress()` (the image clamps it to 0..1).
   void UpdateVisual() override;
-  /// Once per initialization: logs the finish line and raises the bar's finish list when the
-  /// progress reached its end (≤ 0 counting down, ≥ 1 otherwise). Logs the range error at
-  /// every check of an unfinished bar whose minimum lies above its maximum.
-  void CheckProgress() override;
   /// What the bar draws: the progress, or its inversion (`VisualBehaviour`).
   float CurrentVisualProgress() const;
 
@@ -71,20 +57,11 @@ class LineBarBase : public platform::Component, public virtual IProgressBar {
   LineBarBase() = default;
   LineBarBase(const LineBarBase& other);
 
-  /// The initialization steps after the bar's own: unfinished, values stored, `Decrease`
-  /// set at full progress, image prepared, report logged, drawn.
+  /// The initialization steps after the bar's own: running moves stopped, values stored
+  /// (`BarBase::StoreValues`), image prepared, report logged, drawn.
   void InitializeValues(float minValue, float maxValue, float currentValue);
   /// The new-value rule of `smoothType`.
   void ApplyNewValue(float currentValue);
-
-  /// First piece of the initialization report.
-  virtual std::string ReportOpening() const = 0;
-  /// The finish line of this bar.
-  virtual std::string FinishLine(bool countingDown) const = 0;
-  /// Raises the bar's finish list (after `Finished` became true).
-  virtual void RaiseFinish() = 0;
-  /// Type and object for configuration error lines: "<Type> on '<object>'".
-  std::string Describe() const;
 
  private:
   platform::Routine SmoothUpdateCurrentProgress(float currentValue);
@@ -98,11 +75,6 @@ class LineBarBase : public platform::Component, public virtual IProgressBar {
   bool IsRunning(platform::RoutineHandle handle) const;
   double PhysicsClock() const;
 
-  float minValue_ = 0.0f;
-  float maxValue_ = 0.0f;
-  float currentValue_ = 0.0f;
-  bool finished_ = false;
-  bool decrease_ = false;
   bool reportedNoImage_ = false;
   /// One wait object for every step of every smoothing routine of this bar.
   platform::WaitForPhysicsStep waitForFixedFrame_;

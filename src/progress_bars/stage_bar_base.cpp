@@ -3,7 +3,6 @@
 #include "platform/graphics/animator.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
-#include "progress_bars/progress_rules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,21 +12,14 @@ namespace ProgressBars {
 
 StageBarBase::StageBarBase(const StageBarBase& other)
     : IProgressBar(other),
-      Component(other),
+      BarBase(other),
       nextStageSprite(other.nextStageSprite),
       currentStageSprite(other.currentStageSprite),
       completeStageSprite(other.completeStageSprite),
       stagePointImageTemplate(other.stagePointImageTemplate),
       stagePointsParentPanel(other.stagePointsParentPanel),
       Animate(other.Animate),
-      visualBehaviour(other.visualBehaviour),
-      fillDirection(other.fillDirection),
-      AnimationHash(other.AnimationHash),
-      minValue_(other.minValue_),
-      maxValue_(other.maxValue_),
-      currentValue_(other.currentValue_),
-      finished_(other.finished_),
-      decrease_(other.decrease_) {}
+      AnimationHash(other.AnimationHash) {}
 
 void StageBarBase::VisitFields(platform::FieldVisitor& v) {
   v.Field("nextStageSprite", nextStageSprite);
@@ -40,10 +32,6 @@ void StageBarBase::VisitFields(platform::FieldVisitor& v) {
   v.Field("fillDirection", fillDirection);
 }
 
-std::string StageBarBase::Describe() const {
-  return Type().name + " on '" + GetSceneObject().GetName().Str() + "'";
-}
-
 ProgressBars::SmoothType StageBarBase::SmoothType() const {
   throw std::logic_error("Stage progress bars not implements smoothing.");
 }
@@ -52,43 +40,25 @@ float StageBarBase::SmoothDuration() const {
   throw std::logic_error("Stage progress bars not implements  smoothing.");
 }
 
-float StageBarBase::CurrentProgress() const { return Progress(minValue_, maxValue_, currentValue_); }
-
 float StageBarBase::CurrentVisualValue() const {
-  if (visualBehaviour == VisualBehaviour::InvertedRelativeToActual) return maxValue_ - (currentValue_ - 1.0f);
-  return currentValue_;
-}
-
-void StageBarBase::CheckProgress() {
-  if (finished_) return;
-  const FinishReached reached = TestFinish(minValue_, maxValue_, currentValue_, decrease_);
-  if (reached == FinishReached::None) return;
-  platform::log::Info(FinishLine(reached == FinishReached::CountedDown));
-  // Finished before the listeners run: a listener that updates the bar again cannot report
-  // a second finish, and one that initializes it again leaves it unfinished.
-  finished_ = true;
-  RaiseFinish();
+  if (visualBehaviour == VisualBehaviour::InvertedRelativeToActual) return MaxValue() - (CurrentValue() - 1.0f);
+  return CurrentValue();
 }
 
 void StageBarBase::InitializeValues(float minValue, float maxValue, float currentValue) {
-  finished_ = false;
-  minValue_ = minValue;
-  maxValue_ = maxValue;
-  currentValue_ = currentValue;
-  if (CurrentProgress() >= 1.0f) decrease_ = true;  // never cleared
-  platform::log::Info(InitializationReport(ReportOpening(), minValue_, maxValue_, currentValue_, decrease_,
-                                           visualBehaviour, fillDirection));
+  StoreValues(minValue, maxValue, currentValue);
+  LogInitializationReport();
   InitializeVisual();
 }
 
 void StageBarBase::ApplyNewValue(float currentValue) {
-  currentValue_ = currentValue;
+  SetCurrentValue(currentValue);
   CheckProgress();
   UpdateVisual();
 }
 
 int32_t StageBarBase::PointCount() {
-  const float max = maxValue_;
+  const float max = MaxValue();
   if (!std::isfinite(max) || max < 1.0f || max >= static_cast<float>(kMaxStagePoints) + 1.0f) {
     const int32_t count = std::isfinite(max) && max >= 1.0f ? kMaxStagePoints : 0;
     platform::log::Error("{}: MaxValue {} is not a number of stages from 1 to {}; {} points are made", Describe(), max,

@@ -1,6 +1,7 @@
 #pragma once
-/// What every stage bar shares: a row of stage points instead of a filled line. The scene
-/// stage bar (scene_stage_progress_bar.h) adds its addressing by type on top.
+/// What every stage bar shares: a row of stage points instead of a filled line, on the
+/// range, value and finish check of every bar (bar_base.h). The scene stage bar
+/// (scene_stage_progress_bar.h) adds its addressing by type on top.
 ///
 /// Each initialization replaces the points: `MaxValue` (truncated) copies of
 /// `stagePointImageTemplate` become children of `stagePointsParentPanel`, each showing
@@ -22,14 +23,14 @@
 
 #include "platform/scene/scene_object.h"
 #include "platform/ui/image.h"
-#include "progress_bars/progress_bar.h"
+#include "progress_bars/bar_base.h"
 
 #include <string>
 #include <vector>
 
 namespace ProgressBars {
 
-class StageBarBase : public platform::Component, public virtual IProgressBar {
+class StageBarBase : public BarBase {
  public:
   /// More points than this are never made (a bad `MaxValue` would otherwise fill memory).
   static constexpr int32_t kMaxStagePoints = 1000;
@@ -44,28 +45,15 @@ class StageBarBase : public platform::Component, public virtual IProgressBar {
   platform::Ref<platform::SceneObject> stagePointsParentPanel;
   /// A point that becomes complete plays the state `AnimationHash` on its Animator.
   bool Animate = false;
-  ProgressBars::VisualBehaviour visualBehaviour = VisualBehaviour::SameAsActual;
-  ProgressBars::FillDirection fillDirection = FillDirection::Original;
 
-  bool Finished() const override { return finished_; }
-  float MinValue() const override { return minValue_; }
-  float MaxValue() const override { return maxValue_; }
-  float CurrentValue() const override { return currentValue_; }
-  ProgressBars::VisualBehaviour VisualBehaviour() const override { return visualBehaviour; }
-  ProgressBars::FillDirection FillDirection() const override { return fillDirection; }
   /// Throws `std::logic_error`: stage bars do not smooth.
   ProgressBars::SmoothType SmoothType() const override;
   /// Throws `std::logic_error`: stage bars do not smooth.
   float SmoothDuration() const override;
-  bool Decrease() const override { return decrease_; }
-  float CurrentProgress() const override;
   /// Replaces the points (see the header comment).
   void InitializeVisual() override;
   /// Redraws the points around the visual value.
   void UpdateVisual() override;
-  /// Once per initialization: logs the finish line and raises the bar's finish list when
-  /// the progress reached its end (≤ 0 counting down, ≥ 1 otherwise).
-  void CheckProgress() override;
   /// The value the points show: the value, or `MaxValue` − (value − 1) when inverted.
   float CurrentVisualValue() const;
 
@@ -82,18 +70,11 @@ class StageBarBase : public platform::Component, public virtual IProgressBar {
   /// Hash of the Animator state a completed point plays; 0: none. Set by derived bars.
   int32_t AnimationHash = 0;
 
-  /// The initialization steps after the bar's own: unfinished, values stored, `Decrease`
-  /// set at full progress, report logged, points made.
+  /// The initialization steps after the bar's own: values stored (`BarBase::StoreValues`),
+  /// report logged, points made.
   void InitializeValues(float minValue, float maxValue, float currentValue);
   /// The new-value rule: set, check, draw.
   void ApplyNewValue(float currentValue);
-
-  virtual std::string ReportOpening() const = 0;
-  virtual std::string FinishLine(bool countingDown) const = 0;
-  /// Raises the bar's finish list (after `Finished` became true).
-  virtual void RaiseFinish() = 0;
-  /// Type and object for configuration error lines: "<Type> on '<object>'".
-  std::string Describe() const;
 
  private:
   static bool IndexIsNotOutOfRange(int32_t index, int32_t min, int32_t max) { return min <= index && index < max; }
@@ -104,11 +85,6 @@ class StageBarBase : public platform::Component, public virtual IProgressBar {
 
   /// The points of the present initialization, in stage order.
   std::vector<platform::Ref<platform::ui::Image>> stagePoints;
-  float minValue_ = 0.0f;
-  float maxValue_ = 0.0f;
-  float currentValue_ = 0.0f;
-  bool finished_ = false;
-  bool decrease_ = false;
 };
 
 }  // namespace ProgressBars

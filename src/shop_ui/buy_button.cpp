@@ -1,7 +1,5 @@
 #include "shop_ui/buy_button.h"
 
-#include "economy/player_wallet.h"
-#include "economy/shop.h"
 #include "shop_ui/shop_ui_parts.h"
 
 #include <string>
@@ -29,7 +27,7 @@ void BuyButton::Click() {
 
 void BuyButton::Show(Templates::CurrencyType currencyType, int32_t priceAmount) {
   GetSceneObject().SetActive(true);
-  const bool affordable = PlayerWallet::Instance().HasCurrency(ToString(currencyType), priceAmount);
+  const bool affordable = CanAfford(currencyType, priceAmount);
   UpdatePriceView(currencyType, priceAmount, affordable);
   SetButtonClickable(affordable);
 }
@@ -38,12 +36,7 @@ void BuyButton::UpdatePriceView(Templates::CurrencyType currencyType, int32_t pr
   const bool oneVideo = priceAmount == 1 && currencyType == Templates::CurrencyType::Video;
   ShowObject(_buyForBlock, !oneVideo);
   ShowObject(_oneVideoBlock, oneVideo);
-  if (platform::ui::Text* price = _priceAmountText.Get()) {
-    price->color = playerHasCurrency ? kPriceAffordable : kPriceTooHigh;
-    price->text = std::to_string(priceAmount);
-  }
-  if (platform::ui::Image* currency = _currencyImage.Get())
-    currency->sprite = Shop::Instance().GetCurrencySprite(currencyType).path;
+  ShowPrice(_priceAmountText, _currencyImage, currencyType, priceAmount, playerHasCurrency);
 }
 
 void BuyButton::SetButtonClickable(bool hasCurrency) {

@@ -1,6 +1,5 @@
 #include "shop_ui/shop_item_button.h"
 
-#include "economy/player_wallet.h"
 #include "shop_ui/shop_ui_parts.h"
 
 #include <cctype>
@@ -79,12 +78,8 @@ void ShopItemButton::SetAvailableStatus(AvailableStatus status) {
   ShowObjectOf(_currencyImage, status == AvailableStatus::AvailableToShopForCurrency);
   // The price is kept current whatever the status, even while its picture is hidden.
   const ShopItem& item = GetShopItem();
-  const bool affordable = PlayerWallet::Instance().HasCurrency(ToString(item.CurrencyType()), item.PriceAmount());
-  if (platform::ui::Text* price = _priceAmountText.Get()) {
-    price->color = affordable ? kPriceAffordable : kPriceTooHigh;
-    price->text = std::to_string(item.PriceAmount());
-  }
-  if (platform::ui::Image* currency = _currencyImage.Get()) currency->sprite = Shop::Instance().GetCurrencySprite(item.CurrencyType()).path;
+  ShowPrice(_priceAmountText, _currencyImage, item.CurrencyType(), item.PriceAmount(),
+            CanAfford(item.CurrencyType(), item.PriceAmount()));
   ShowObjectOf(_priceAmountText, !item.IsPriceEqualsOneVideo());
 }
 

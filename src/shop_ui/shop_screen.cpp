@@ -8,6 +8,7 @@
 #include "shop_ui/shop_screen.h"
 
 #include "ads/rewarded_panel.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
@@ -51,48 +52,18 @@ struct Builder {
   const EconomySetup& economy;
   const ShopScreenLayout& layout;
 
-  SceneObject& Child(SceneObject& parent, const std::string& name) const {
-    return scene.CreateObject(name, &parent.GetTransform());
-  }
-  // A fixed-size rectangle placed by `pivot` at `position` from the anchor point.
-  static ui::RectTransform& Place(SceneObject& o, Vector2 anchor, Vector2 pivot, Vector2 position, Vector2 size) {
-    return PlaceRect(o, anchor, anchor, pivot, position, size);
-  }
   // A rectangle filling its parent but for the given margins.
   static ui::RectTransform& Inset(SceneObject& o, float left, float right, float top, float bottom) {
     // 0 - x, not -x: a negative zero would not survive a save and a load unchanged.
     return PlaceRect(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {(left - right) / 2, (bottom - top) / 2},
                      {0.0f - (left + right), 0.0f - (top + bottom)});
   }
-  static ui::Image& Picture(SceneObject& o, const std::string& sprite, Color color, bool catchesPointer = false) {
-    auto& image = o.AddComponent<ui::Image>();
-    image.sprite = sprite;
-    image.color = color;
-    image.raycastTarget = catchesPointer;
-    return image;
-  }
-  static ui::Text& Label(SceneObject& o, const std::string& text, float size, Color color = Color::White(),
-                         ui::HorizontalAlign align = ui::HorizontalAlign::Center) {
-    auto& t = o.AddComponent<ui::Text>();
-    t.text = text;
-    t.fontSize = size;
-    t.color = color;
-    t.bold = true;
-    t.horizontalAlign = align;
-    return t;
+  SceneObject& Child(SceneObject& parent, const std::string& name) const {
+    return ui::CreateChild(scene, parent, name);
   }
   // A label filling `parent`.
   ui::Text& Caption(SceneObject& parent, const std::string& text, float size, Color color = Color::White()) const {
-    SceneObject& o = Child(parent, "Label");
-    Inset(o, 0, 0, 0, 0);
-    return Label(o, text, size, color);
-  }
-  // A rounded button whose picture takes the pointer.
-  ui::Button& MakeButton(SceneObject& o, Color color) const {
-    auto& image = Picture(o, "rounded", color, /*catchesPointer=*/true);
-    auto& button = o.AddComponent<ui::Button>();
-    button.targetGraphic = &image;
-    return button;
+    return ui::AddText(ui::CreateFillingChild(scene, parent, "Label"), text, size, color);
   }
   // The picture beside prices of `currency`; a plain coin-coloured disc without one.
   std::string CurrencyPicture(Templates::CurrencyType currency) const {
@@ -115,7 +86,7 @@ SceneObject& Strip(const Builder& b, SceneObject& cell, const char* name, Color 
                    Color textColor = Color::White()) {
   SceneObject& strip = b.Child(cell, name);
   PlaceRect(strip, {0, 0}, {1, 0}, {0.5f, 0}, {0, 8}, {-16, 76});
-  Builder::Picture(strip, "rounded", color);
+  ui::AddImage(strip, "rounded", color);
   b.Caption(strip, text, size, textColor);
   strip.SetActive(false);
   return strip;
@@ -126,27 +97,27 @@ ShopItemButton& BuildItemButton(const Builder& b, SceneObject& content, int inde
   const Vector2 at{kGridMargin + static_cast<float>(index % columns) * kCellPitch.x,
                    -15.0f - static_cast<float>(index / columns) * kCellPitch.y};
   SceneObject& cell = b.Child(content, "Item" + std::to_string(index + 1));
-  Builder::Place(cell, {0, 1}, {0, 1}, at, kCellSize);
+  ui::PlaceAt(cell, {0, 1}, at, kCellSize, {0, 1});
   auto& item = cell.AddComponent<ShopItemButton>();
-  item.button = &b.MakeButton(cell, kCell);
+  item.button = &ui::AddButton(cell, "rounded", kCell);
 
   SceneObject& picture = b.Child(cell, "Picture");
-  Builder::Place(picture, {0.5f, 1}, {0.5f, 1}, {0, -14}, {170, 170});
-  auto& itemImage = Builder::Picture(picture, "", Color::White());
+  ui::PlaceAt(picture, {0.5f, 1}, {0, -14}, {170, 170}, {0.5f, 1});
+  auto& itemImage = ui::AddImage(picture, "", Color::White());
   itemImage.preserveAspect = true;
   item.itemImage = &itemImage;
 
   // The price row: the currency's picture and the amount beside it.
   SceneObject& price = b.Child(cell, "Price");
-  Builder::Place(price, {0.5f, 0}, {0.5f, 0.5f}, {0, 46}, {260, 70});
+  ui::PlaceAt(price, {0.5f, 0}, {0, 46}, {260, 70}, {0.5f, 0.5f});
   SceneObject& currency = b.Child(price, "Currency");
-  Builder::Place(currency, {0.5f, 0.5f}, {1, 0.5f}, {-28, 0}, {56, 56});
-  auto& currencyImage = Builder::Picture(currency, "", Color::White());
+  ui::PlaceAt(currency, {0.5f, 0.5f}, {-28, 0}, {56, 56}, {1, 0.5f});
+  auto& currencyImage = ui::AddImage(currency, "", Color::White());
   currencyImage.preserveAspect = true;
   item._currencyImage = &currencyImage;
   SceneObject& amount = b.Child(price, "Amount");
-  Builder::Place(amount, {0.5f, 0.5f}, {0, 0.5f}, {-20, 0}, {150, 70});
-  item._priceAmountText = &Builder::Label(amount, "", 50, Color::White(), ui::HorizontalAlign::Left);
+  ui::PlaceAt(amount, {0.5f, 0.5f}, {-20, 0}, {150, 70}, {0, 0.5f});
+  item._priceAmountText = &ui::AddText(amount, "", 50, Color::White(), /*bold=*/true, ui::HorizontalAlign::Left);
 
   // Strips over the price row: owned, equipped above it, locked.
   item.availableImage = &Strip(b, cell, "Owned", Color::FromBytes(60, 170, 90), "OWNED", 40);
@@ -156,19 +127,19 @@ ShopItemButton& BuildItemButton(const Builder& b, SceneObject& content, int inde
   item._lockedImage = locked.GetComponent<ui::Image>();
   // A padlock over the picture: a shackle and a body on a shade.
   SceneObject& shade = b.Child(locked, "Lock");
-  Builder::Place(shade, {0.5f, 1}, {0.5f, 0}, {0, 12}, {170, 170});
-  Builder::Picture(shade, "rounded", Color{0, 0, 0, 0.55f});
+  ui::PlaceAt(shade, {0.5f, 1}, {0, 12}, {170, 170}, {0.5f, 0});
+  ui::AddImage(shade, "rounded", Color{0, 0, 0, 0.55f});
   const Color lockColor{0.82f, 0.82f, 0.88f, 1.0f};
   SceneObject& shackle = b.Child(shade, "Shackle");
-  Builder::Place(shackle, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 24}, {84, 84});
-  Builder::Picture(shackle, "ring", lockColor);
+  ui::PlaceAt(shackle, {0.5f, 0.5f}, {0, 24}, {84, 84}, {0.5f, 0.5f});
+  ui::AddImage(shackle, "ring", lockColor);
   SceneObject& body = b.Child(shade, "Body");
-  Builder::Place(body, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -26}, {112, 84});
-  Builder::Picture(body, "rounded", lockColor);
+  ui::PlaceAt(body, {0.5f, 0.5f}, {0, -26}, {112, 84}, {0.5f, 0.5f});
+  ui::AddImage(body, "rounded", lockColor);
 
   SceneObject& fresh = b.Child(cell, "New");
-  Builder::Place(fresh, {0, 1}, {0, 1}, {10, -10}, {100, 52});
-  item.isNewItemImage = &Builder::Picture(fresh, "rounded", Color::FromBytes(235, 60, 80));
+  ui::PlaceAt(fresh, {0, 1}, {10, -10}, {100, 52}, {0, 1});
+  item.isNewItemImage = &ui::AddImage(fresh, "rounded", Color::FromBytes(235, 60, 80));
   b.Caption(fresh, "NEW", 34);
   fresh.SetActive(false);
 
@@ -185,7 +156,7 @@ ShopItemButton& BuildItemButton(const Builder& b, SceneObject& content, int inde
   for (const auto& bar : bars) {
     SceneObject& o = b.Child(selected, bar.name);
     PlaceRect(o, bar.anchorMin, bar.anchorMax, bar.pivot, {0, 0}, bar.size);
-    Builder::Picture(o, "", kHighlight);
+    ui::AddImage(o, "", kHighlight);
   }
   selected.SetActive(false);
   item.selectedImage = &selected;
@@ -198,34 +169,34 @@ ShopItemButton& BuildItemButton(const Builder& b, SceneObject& content, int inde
 
 BuyButton& BuildBuyButton(const Builder& b, SceneObject& page) {
   SceneObject& o = b.Child(page, "Buy");
-  Builder::Place(o, {0, 1}, {0, 1}, {370, -140}, {590, 150});
+  ui::PlaceAt(o, {0, 1}, {370, -140}, {590, 150}, {0, 1});
   auto& buy = o.AddComponent<BuyButton>();
-  buy._button = &b.MakeButton(o, Color::FromBytes(70, 190, 100));
+  buy._button = &ui::AddButton(o, "rounded", Color::FromBytes(70, 190, 100));
   buy.buttonGroup = &o.AddComponent<ui::CanvasGroup>();
 
   SceneObject& block = b.Child(o, "BuyFor");
   Builder::Inset(block, 0, 0, 0, 0);
   SceneObject& word = b.Child(block, "Label");
   PlaceRect(word, {0, 0}, {0.4f, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  Builder::Label(word, "BUY", 60);
+  ui::AddText(word, "BUY", 60);
   SceneObject& currency = b.Child(block, "Currency");
-  Builder::Place(currency, {0.4f, 0.5f}, {0, 0.5f}, {0, 0}, {90, 90});
-  auto& currencyImage = Builder::Picture(currency, "", Color::White());
+  ui::PlaceAt(currency, {0.4f, 0.5f}, {0, 0}, {90, 90}, {0, 0.5f});
+  auto& currencyImage = ui::AddImage(currency, "", Color::White());
   currencyImage.preserveAspect = true;
   buy._currencyImage = &currencyImage;
   SceneObject& price = b.Child(block, "Price");
   PlaceRect(price, {0.4f, 0}, {1, 1}, {0, 0.5f}, {105, 0}, {-105, 0});
-  buy._priceAmountText = &Builder::Label(price, "", 66, Color::White(), ui::HorizontalAlign::Left);
+  buy._priceAmountText = &ui::AddText(price, "", 66, Color::White(), /*bold=*/true, ui::HorizontalAlign::Left);
   buy._buyForBlock = &block;
 
   SceneObject& oneVideo = b.Child(o, "OneVideo");
   Builder::Inset(oneVideo, 0, 0, 0, 0);
   SceneObject& icon = b.Child(oneVideo, "Video");
-  Builder::Place(icon, {0, 0.5f}, {0, 0.5f}, {40, 0}, {100, 100});
-  Builder::Picture(icon, b.CurrencyPicture(Templates::CurrencyType::Video), Color::White()).preserveAspect = true;
+  ui::PlaceAt(icon, {0, 0.5f}, {40, 0}, {100, 100}, {0, 0.5f});
+  ui::AddImage(icon, b.CurrencyPicture(Templates::CurrencyType::Video), Color::White()).preserveAspect = true;
   SceneObject& watch = b.Child(oneVideo, "Label");
   Builder::Inset(watch, 140, 20, 0, 0);
-  Builder::Label(watch, "Watch a video", 54);
+  ui::AddText(watch, "Watch a video", 54);
   oneVideo.SetActive(false);
   buy._oneVideoBlock = &oneVideo;
 
@@ -237,7 +208,7 @@ ExampleShopTab& BuildTabPage(const Builder& b, SceneObject& pages, const platfor
                              TabButton& tabButton) {
   SceneObject& page = b.Child(pages, "Tab" + group->Name);
   auto& rect = Builder::Inset(page, 0, 0, 0, 0);
-  Builder::Picture(page, "", kPage, /*catchesPointer=*/true);  // covers the pages behind
+  ui::AddImage(page, "", kPage, /*catchesPointer=*/true);  // covers the pages behind
   auto& tab = page.AddComponent<ExampleShopTab>();
   tab.openTabButton = &tabButton;
   tab.rectTransform = &rect;
@@ -247,33 +218,34 @@ ExampleShopTab& BuildTabPage(const Builder& b, SceneObject& pages, const platfor
 
   // The chosen item: its picture, its name, and the control for it.
   SceneObject& frame = b.Child(page, "ItemFrame");
-  Builder::Place(frame, {0, 1}, {0, 1}, {25, -25}, {320, 320});
-  Builder::Picture(frame, "rounded", Color{0.10f, 0.11f, 0.20f, 1.0f});
+  ui::PlaceAt(frame, {0, 1}, {25, -25}, {320, 320}, {0, 1});
+  ui::AddImage(frame, "rounded", Color{0.10f, 0.11f, 0.20f, 1.0f});
   SceneObject& view = b.Child(frame, "ItemView");
   Builder::Inset(view, 24, 24, 24, 24);
-  auto& viewImage = Builder::Picture(view, "", Color::White());
+  auto& viewImage = ui::AddImage(view, "", Color::White());
   viewImage.preserveAspect = true;
   view.SetActive(false);
   tab._itemView = &viewImage;
   SceneObject& name = b.Child(page, "ItemName");
-  Builder::Place(name, {0, 1}, {0, 1}, {370, -30}, {590, 90});
-  tab._itemNameText = &Builder::Label(name, "Pick an item", 56, Color::White(), ui::HorizontalAlign::Left);
+  ui::PlaceAt(name, {0, 1}, {370, -30}, {590, 90}, {0, 1});
+  tab._itemNameText = &ui::AddText(name, "Pick an item", 56, Color::White(), /*bold=*/true, ui::HorizontalAlign::Left);
   tab._buyButton = &BuildBuyButton(b, page);
   SceneObject& equip = b.Child(page, "Equip");
-  Builder::Place(equip, {0, 1}, {0, 1}, {370, -140}, {590, 150});
-  tab._equipButton = &b.MakeButton(equip, Color::FromBytes(70, 140, 255));
+  ui::PlaceAt(equip, {0, 1}, {370, -140}, {590, 150}, {0, 1});
+  tab._equipButton = &ui::AddButton(equip, "rounded", Color::FromBytes(70, 140, 255));
   b.Caption(equip, "EQUIP", 64);
   equip.SetActive(false);
   SceneObject& allOwned = b.Child(page, "AllOwned");
-  Builder::Place(allOwned, {0, 1}, {0, 1}, {370, -300}, {590, 70});
-  Builder::Label(allOwned, b.layout.allOwnedText, 44, Color::FromBytes(120, 230, 140), ui::HorizontalAlign::Left);
+  ui::PlaceAt(allOwned, {0, 1}, {370, -300}, {590, 70}, {0, 1});
+  ui::AddText(allOwned, b.layout.allOwnedText, 44, Color::FromBytes(120, 230, 140), /*bold=*/true,
+              ui::HorizontalAlign::Left);
   allOwned.SetActive(false);
   tab._allOwnedNotice = &allOwned;
 
   // The items: a grid that scrolls when the group has more rows than the well shows.
   SceneObject& grid = b.Child(page, "Grid");
   Builder::Inset(grid, 15, 15, 380, 15);
-  Builder::Picture(grid, "", kWell, /*catchesPointer=*/true);
+  ui::AddImage(grid, "", kWell, /*catchesPointer=*/true);
   auto& scroll = grid.AddComponent<ui::ScrollRect>();
   SceneObject& content = b.Child(grid, "Content");
   PlaceRect(content, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 30});
@@ -299,17 +271,17 @@ ShopViewer& BuildShopScreen(platform::Scene& scene, platform::SceneObject& canva
 
   // The button of the start screen, under the coin counter.
   SceneObject& open = b.Child(root, "OpenShop");
-  Builder::Place(open, {1, 1}, {1, 1}, {-30, -300}, {200, 200});
-  viewer.open = &b.MakeButton(open, Color::FromBytes(255, 160, 50));
+  ui::PlaceAt(open, {1, 1}, {-30, -300}, {200, 200}, {1, 1});
+  viewer.open = &ui::AddButton(open, "rounded", Color::FromBytes(255, 160, 50));
   SceneObject& icon = b.Child(open, "Icon");
-  Builder::Place(icon, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 22}, {130, 130});
-  Builder::Picture(icon, layout.openButtonIcon, Color::White()).preserveAspect = true;
+  ui::PlaceAt(icon, {0.5f, 0.5f}, {0, 22}, {130, 130}, {0.5f, 0.5f});
+  ui::AddImage(icon, layout.openButtonIcon, Color::White()).preserveAspect = true;
   SceneObject& word = b.Child(open, "Label");
   PlaceRect(word, {0, 0}, {1, 0}, {0.5f, 0}, {0, 10}, {0, 56});
-  Builder::Label(word, "SHOP", 44);
+  ui::AddText(word, "SHOP", 44);
   SceneObject& marker = b.Child(open, "NewItems");
-  Builder::Place(marker, {1, 1}, {0.5f, 0.5f}, {-8, -8}, {64, 64});
-  Builder::Picture(marker, "circle", Color::FromBytes(235, 50, 70));
+  ui::PlaceAt(marker, {1, 1}, {-8, -8}, {64, 64}, {0.5f, 0.5f});
+  ui::AddImage(marker, "circle", Color::FromBytes(235, 50, 70));
   b.Caption(marker, "!", 48);
   viewer.newItemIndicator = &marker;
 
@@ -319,28 +291,28 @@ ShopViewer& BuildShopScreen(platform::Scene& scene, platform::SceneObject& canva
   viewer.container = &window;
   SceneObject& backdrop = b.Child(window, "Backdrop");
   Builder::Inset(backdrop, 0, 0, 0, 0);
-  Builder::Picture(backdrop, "", kBackdrop, /*catchesPointer=*/true);
+  ui::AddImage(backdrop, "", kBackdrop, /*catchesPointer=*/true);
   SceneObject& panel = b.Child(window, "Panel");
   Builder::Inset(panel, 30, 30, 280, 60);  // under the coin counter
-  Builder::Picture(panel, "", kPanel, /*catchesPointer=*/true);
+  ui::AddImage(panel, "", kPanel, /*catchesPointer=*/true);
 
   SceneObject& title = b.Child(panel, "Title");
-  Builder::Place(title, {0, 1}, {0, 1}, {40, -28}, {400, 110});
-  Builder::Label(title, "SHOP", 84, kGold, ui::HorizontalAlign::Left);
+  ui::PlaceAt(title, {0, 1}, {40, -28}, {400, 110}, {0, 1});
+  ui::AddText(title, "SHOP", 84, kGold, /*bold=*/true, ui::HorizontalAlign::Left);
   SceneObject& gems = b.Child(panel, "Gems");
-  Builder::Place(gems, {1, 1}, {1, 1}, {-170, -35}, {250, 100});
-  Builder::Picture(gems, "rounded", Color{0, 0, 0, 0.35f});
+  ui::PlaceAt(gems, {1, 1}, {-170, -35}, {250, 100}, {1, 1});
+  ui::AddImage(gems, "rounded", Color{0, 0, 0, 0.35f});
   SceneObject& gem = b.Child(gems, "Gem");
-  Builder::Place(gem, {0, 0.5f}, {0.5f, 0.5f}, {50, 0}, {70, 70});
-  Builder::Picture(gem, b.CurrencyPicture(Templates::CurrencyType::Gem), Color::White()).preserveAspect = true;
+  ui::PlaceAt(gem, {0, 0.5f}, {50, 0}, {70, 70}, {0.5f, 0.5f});
+  ui::AddImage(gem, b.CurrencyPicture(Templates::CurrencyType::Gem), Color::White()).preserveAspect = true;
   SceneObject& gemAmount = b.Child(gems, "Amount");
   PlaceRect(gemAmount, {0, 0}, {1, 1}, {0.5f, 0.5f}, {50, 0}, {-120, 0});
   auto& gemCount = gems.AddComponent<CurrencyAmountText>();
   gemCount.currency = Templates::CurrencyType::Gem;
-  gemCount.text = &Builder::Label(gemAmount, "0", 52);
+  gemCount.text = &ui::AddText(gemAmount, "0", 52);
   SceneObject& close = b.Child(panel, "Close");
-  Builder::Place(close, {1, 1}, {1, 1}, {-25, -25}, {120, 120});
-  viewer.close = &b.MakeButton(close, Color::FromBytes(230, 80, 80));
+  ui::PlaceAt(close, {1, 1}, {-25, -25}, {120, 120}, {1, 1});
+  viewer.close = &ui::AddButton(close, "rounded", Color::FromBytes(230, 80, 80));
   b.Caption(close, "X", 64);
 
   // A tab button and a page per group; the first page in front.
@@ -351,12 +323,12 @@ ShopViewer& BuildShopScreen(platform::Scene& scene, platform::SceneObject& canva
     const auto& group = economy.shopGroups[i];
     if (!group) throw std::invalid_argument(economy.ContentPath() + ": a shop group is missing");
     SceneObject& tabObject = b.Child(panel, "TabButton" + group->Name);
-    Builder::Place(tabObject, {0, 1}, {0, 1}, {30 + 340 * static_cast<float>(i), -165}, {320, 110});
+    ui::PlaceAt(tabObject, {0, 1}, {30 + 340 * static_cast<float>(i), -165}, {320, 110}, {0, 1});
     auto& tabButton = tabObject.AddComponent<TabButton>();
-    tabButton.button = &b.MakeButton(tabObject, Color{0.27f, 0.31f, 0.50f, 1.0f});
+    tabButton.button = &ui::AddButton(tabObject, "rounded", Color{0.27f, 0.31f, 0.50f, 1.0f});
     SceneObject& selected = b.Child(tabObject, "Selected");
     Builder::Inset(selected, 0, 0, 0, 0);
-    Builder::Picture(selected, "rounded", Color::FromBytes(255, 150, 50));
+    ui::AddImage(selected, "rounded", Color::FromBytes(255, 150, 50));
     selected.SetActive(i == 0);
     tabButton.selectedImage = &selected;
     b.Caption(tabObject, group->Name, 54);
@@ -369,23 +341,23 @@ ShopViewer& BuildShopScreen(platform::Scene& scene, platform::SceneObject& canva
 
   // Coins for a video, under the pages; the coins fly from its coin to the counter.
   SceneObject& coins = b.Child(panel, "CoinsForVideo");
-  Builder::Place(coins, {0.5f, 0}, {0.5f, 0}, {0, 45}, {700, 130});
+  ui::PlaceAt(coins, {0.5f, 0}, {0, 45}, {700, 130}, {0.5f, 0});
   auto& money = coins.AddComponent<GetMoneyForVideo>();
   money._moneyAmount = layout.coinsPerVideo;
-  money.button = &b.MakeButton(coins, Color::FromBytes(150, 90, 230));
+  money.button = &ui::AddButton(coins, "rounded", Color::FromBytes(150, 90, 230));
   auto& group = coins.AddComponent<ui::CanvasGroup>();
   auto& waiter = coins.AddComponent<Ads::RewardedVideoWaiter>();
   waiter.waitVisual = Ads::WaitVisual::FadeWhileWait;
   waiter.fadeWhileWait = &group;
   SceneObject& video = b.Child(coins, "Video");
-  Builder::Place(video, {0, 0.5f}, {0, 0.5f}, {36, 0}, {90, 90});
-  Builder::Picture(video, b.CurrencyPicture(Templates::CurrencyType::Video), Color::White()).preserveAspect = true;
+  ui::PlaceAt(video, {0, 0.5f}, {36, 0}, {90, 90}, {0, 0.5f});
+  ui::AddImage(video, b.CurrencyPicture(Templates::CurrencyType::Video), Color::White()).preserveAspect = true;
   SceneObject& offer = b.Child(coins, "Label");
   Builder::Inset(offer, 140, 140, 0, 0);
-  Builder::Label(offer, "FREE +" + std::to_string(layout.coinsPerVideo), 56);
+  ui::AddText(offer, "FREE +" + std::to_string(layout.coinsPerVideo), 56);
   SceneObject& coin = b.Child(coins, "Coin");
-  Builder::Place(coin, {1, 0.5f}, {1, 0.5f}, {-36, 0}, {84, 84});
-  Builder::Picture(coin, b.CurrencyPicture(Templates::CurrencyType::Coin), Color::White()).preserveAspect = true;
+  ui::PlaceAt(coin, {1, 0.5f}, {-36, 0}, {84, 84}, {1, 0.5f});
+  ui::AddImage(coin, b.CurrencyPicture(Templates::CurrencyType::Coin), Color::White()).preserveAspect = true;
   money.coinsMoveFrom = &coin;
 
   window.SetActive(false);

@@ -19,6 +19,17 @@ using Templates::Ads::RewardMultiplierPanel;
 
 class AdsDemo : public AdsTest {
  protected:
+  /// A network that always fills, answers a load in 0.2 s and never fails a show.
+  static Templates::Ads::SimulatedAdsConfig Reliable(float videoSeconds, float autoCloseSeconds) {
+    Templates::Ads::SimulatedAdsConfig config;
+    config.fillRate = 1.0f;
+    config.showFailRate = 0.0f;
+    config.latencyMin = config.latencyMax = 0.2f;
+    config.videoSeconds = videoSeconds;
+    config.autoCloseSeconds = autoCloseSeconds;
+    return config;
+  }
+
   void Play(Templates::Ads::SimulatedAdsConfig config) {
     runtime_.Service<AdsImplFactory>().Set([config](AdsManager& m) -> std::unique_ptr<IAdsImpl> {
       return std::make_unique<Templates::Ads::SimulatedAdsNetwork>(m.GetSceneObject(), config);
@@ -38,13 +49,7 @@ class AdsDemo : public AdsTest {
 };
 
 TEST_F(AdsDemo, WatchingTheVideoPaysTheMultipliedCoinsAndTheOfferComesBack) {
-  Templates::Ads::SimulatedAdsConfig config;
-  config.fillRate = 1.0f;
-  config.showFailRate = 0.0f;
-  config.latencyMin = config.latencyMax = 0.2f;
-  config.videoSeconds = 2.0f;
-  config.autoCloseSeconds = 0.5f;
-  Play(config);
+  Play(Reliable(/*videoSeconds=*/2.0f, /*autoCloseSeconds=*/0.5f));
   EXPECT_TRUE(Panel().GetSceneObject().ActiveInHierarchy());
   EXPECT_EQ(Counter(), "0");
   RunFor(2.0f);  // the video has loaded
@@ -59,13 +64,7 @@ TEST_F(AdsDemo, WatchingTheVideoPaysTheMultipliedCoinsAndTheOfferComesBack) {
 }
 
 TEST_F(AdsDemo, TheCoinsFlyFromTheScreenToTheCounter) {
-  Templates::Ads::SimulatedAdsConfig config;
-  config.fillRate = 1.0f;
-  config.showFailRate = 0.0f;
-  config.latencyMin = config.latencyMax = 0.2f;
-  config.videoSeconds = 1.0f;
-  config.autoCloseSeconds = 0.0f;
-  Play(config);
+  Play(Reliable(/*videoSeconds=*/1.0f, /*autoCloseSeconds=*/0.0f));
   RunFor(1.0f);
   ClickOn(Panel().getRewardButton->GetSceneObject(), [this] { Frame(); });
   platform::Transform& flight = runtime_.ActiveScene()->Find("Canvas")->GetTransform().Find("CoinFlight")[0];

@@ -3,6 +3,7 @@
 
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -24,11 +25,11 @@ inline platform::SceneObject& MakeCanvas(platform::Scene& s, const char* name = 
 inline platform::SceneObject& MakeBox(platform::Scene& s, platform::SceneObject& parent, const char* name,
                                       platform::Vector2 offset = {0, 0}, platform::Vector2 size = {0, 0},
                                       bool fill = false) {
-  platform::SceneObject& o = s.CreateObject(name, &parent.GetTransform());
+  platform::SceneObject& o = platform::ui::CreateChild(s, parent, name);
   if (fill) {
-    platform::ui::PlaceRect(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    platform::ui::FillParent(o);
   } else {
-    platform::ui::PlaceRect(o, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, offset, size);
+    platform::ui::PlaceAt(o, {0.5f, 0.5f}, offset, size);
   }
   return o;
 }

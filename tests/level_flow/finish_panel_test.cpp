@@ -6,6 +6,7 @@
 #include "core/constants.h"
 #include "level_flow/finish_panel.h"
 #include "platform/graphics/animator.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -35,11 +36,8 @@ class FinishScreen : public LevelFlowTest {
     platform::SceneObject& canvas = s.CreateObject("Canvas");
     canvas.AddComponent<Canvas>();
     auto box = [&](platform::SceneObject& parent, const char* name, platform::Vector2 center) -> platform::SceneObject& {
-      platform::SceneObject& o = s.CreateObject(name, &parent.GetTransform());
-      RectTransform& r = o.AddComponent<RectTransform>();
-      r.SetAnchors({0, 0}, {0, 0});
-      r.SetSizeDelta({200, 100});
-      r.SetAnchoredPosition(center);
+      platform::SceneObject& o = CreateChild(s, parent, name);
+      PlaceAt(o, {0, 0}, center, {200, 100});
       return o;
     };
     platform::SceneObject& screen = box(canvas, "Finish", {540, 960});

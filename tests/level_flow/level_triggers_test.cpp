@@ -9,6 +9,7 @@
 #include "level_flow/start_on_click.h"
 #include "platform/graphics/camera.h"
 #include "platform/physics/colliders.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -55,12 +56,8 @@ class LevelStart : public LevelFlowTest {
     platform::SceneObject& canvas = s.CreateObject("Canvas");
     canvas.AddComponent<Canvas>();
     auto box = [&](platform::SceneObject& parent, const char* name, platform::Vector2 min, platform::Vector2 size) -> platform::SceneObject& {
-      platform::SceneObject& o = s.CreateObject(name, &parent.GetTransform());
-      RectTransform& r = o.AddComponent<RectTransform>();
-      r.SetAnchors({0, 0}, {0, 0});
-      r.SetPivot({0, 0});
-      r.SetSizeDelta(size);
-      r.SetAnchoredPosition(min);
+      platform::SceneObject& o = CreateChild(s, parent, name);
+      PlaceAt(o, {0, 0}, min, size, /*pivot=*/{0, 0});
       return o;
     };
     box(canvas, "Steer", {0, 0}, {1080, 768}).AddComponent<Joystick>();

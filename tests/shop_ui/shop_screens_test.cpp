@@ -4,6 +4,7 @@
 
 #include "shop_ui/shop_fixture.h"
 
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/draw_list.h"
 #include "shop_ui/currency_amount_text.h"
 #include "shop_ui/get_money_for_video.h"
@@ -522,8 +523,8 @@ TEST_F(Window, AGroupWithMoreItemsThanButtonsNamesTheItemLeftOver) {
 
 // A 200×100 picture at `at` from the parent's bottom-left corner.
 platform::SceneObject& PlainBox(platform::Scene& s, platform::SceneObject& parent, const char* name, platform::Vector2 at) {
-  platform::SceneObject& o = s.CreateObject(name, &parent.GetTransform());
-  platform::ui::PlaceRect(o, {0, 0}, {0, 0}, {0, 0}, at, {200, 100});
+  platform::SceneObject& o = platform::ui::CreateChild(s, parent, name);
+  platform::ui::PlaceAt(o, {0, 0}, at, {200, 100}, /*pivot=*/{0, 0});
   o.AddComponent<platform::ui::Image>();
   return o;
 }

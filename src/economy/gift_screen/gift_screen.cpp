@@ -1,6 +1,8 @@
 #include "economy/gift_screen/gift_screen.h"
 
 #include "ads/rewarded_panel.h"
+#include "platform/ui/building_blocks.h"
+#include "platform/ui/button.h"
 #include "platform/ui/canvas_group.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -15,43 +17,15 @@ namespace {
 using platform::Color;
 using platform::SceneObject;
 using platform::Vector2;
+namespace ui = platform::ui;
 using platform::ui::PlaceRect;
-
-SceneObject& Child(platform::Scene& scene, SceneObject& parent, const char* name) {
-  return scene.CreateObject(name, &parent.GetTransform());
-}
-
-platform::ui::Image& Picture(SceneObject& o, const std::string& sprite, Color color, bool catchesPointer = false) {
-  auto& image = o.AddComponent<platform::ui::Image>();
-  image.sprite = sprite;
-  image.color = color;
-  image.raycastTarget = catchesPointer;
-  return image;
-}
-
-platform::ui::Text& Label(SceneObject& o, const std::string& text, float size, Color color, bool bold = true) {
-  auto& t = o.AddComponent<platform::ui::Text>();
-  t.text = text;
-  t.fontSize = size;
-  t.color = color;
-  t.bold = bold;
-  return t;
-}
-
-SceneObject& Fill(platform::Scene& scene, SceneObject& parent, const char* name) {
-  SceneObject& o = Child(scene, parent, name);
-  PlaceRect(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  return o;
-}
 
 platform::ui::Button& MakeButton(platform::Scene& scene, SceneObject& parent, const char* name, const char* text,
                                  Vector2 position, Vector2 size, Color color, float fontSize) {
-  SceneObject& b = Child(scene, parent, name);
-  PlaceRect(b, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, position, size);
-  auto& image = Picture(b, "rounded", color, /*catchesPointer=*/true);
-  auto& button = b.AddComponent<platform::ui::Button>();
-  button.targetGraphic = &image;
-  Label(Fill(scene, b, "Label"), text, fontSize, Color::White());
+  SceneObject& b = ui::CreateChild(scene, parent, name);
+  ui::PlaceAt(b, {0.5f, 0.5f}, position, size);
+  auto& button = ui::AddButton(b, "rounded", color);
+  ui::AddText(ui::CreateFillingChild(scene, b, "Label"), text, fontSize, Color::White());
   return button;
 }
 
@@ -59,7 +33,7 @@ platform::ui::Button& MakeButton(platform::Scene& scene, SceneObject& parent, co
 // video to be ready, a "No, thanks" that shows after the delay. Hidden until offered.
 Ads::RewardedPanel& MakeOffer(platform::Scene& scene, SceneObject& card, const char* name, const char* caption,
                               const char* watchText, const GiftScreenLayout& layout) {
-  SceneObject& offer = Child(scene, card, name);
+  SceneObject& offer = ui::CreateChild(scene, card, name);
   PlaceRect(offer, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 40}, {840, 420});
   auto& panel = offer.AddComponent<Ads::RewardedPanel>();
   panel.maxTime = layout.offerMaxTime;
@@ -68,14 +42,15 @@ Ads::RewardedPanel& MakeOffer(platform::Scene& scene, SceneObject& card, const c
   panel.showNoThanksButton = true;
   panel.showDelay = layout.offerNoThanksDelay;
 
-  SceneObject& title = Child(scene, offer, "Caption");
+  SceneObject& title = ui::CreateChild(scene, offer, "Caption");
   PlaceRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 80});
-  Label(title, caption, 50, Color::FromBytes(255, 230, 120));
+  ui::AddText(title, caption, 50, Color::FromBytes(255, 230, 120));
 
-  SceneObject& ring = Child(scene, offer, "Countdown");
+  SceneObject& ring = ui::CreateChild(scene, offer, "Countdown");
   PlaceRect(ring, {0, 1}, {0, 1}, {0.5f, 0.5f}, {110, -170}, {130, 130});
-  Picture(ring, "ring", Color{1, 1, 1, 0.85f});
-  panel.timerText = &Label(Fill(scene, ring, "Number"), std::to_string(layout.offerMaxTime), 60, Color::White());
+  ui::AddImage(ring, "ring", Color{1, 1, 1, 0.85f});
+  SceneObject& number = ui::CreateFillingChild(scene, ring, "Number");
+  panel.timerText = &ui::AddText(number, std::to_string(layout.offerMaxTime), 60, Color::White());
 
   auto& watch = MakeButton(scene, offer, "Watch", watchText, {70, -10}, {560, 140}, Color::FromBytes(80, 200, 110), 52);
   panel.getRewardButton = &watch;
@@ -85,12 +60,10 @@ Ads::RewardedPanel& MakeOffer(platform::Scene& scene, SceneObject& card, const c
   waiter.waitVisual = Ads::WaitVisual::FadeWhileWait;
   waiter.fadeWhileWait = &group;
 
-  SceneObject& no = Child(scene, offer, "NoThanks");
+  SceneObject& no = ui::CreateChild(scene, offer, "NoThanks");
   PlaceRect(no, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 10}, {420, 100});
-  auto& noImage = Picture(no, "rounded", Color{1, 1, 1, 0.0f}, /*catchesPointer=*/true);
-  auto& noButton = no.AddComponent<platform::ui::Button>();
-  noButton.targetGraphic = &noImage;
-  Label(Fill(scene, no, "Label"), "No, thanks", 46, Color{1, 1, 1, 0.75f}, /*bold=*/false);
+  auto& noButton = ui::AddButton(no, "rounded", Color{1, 1, 1, 0.0f});
+  ui::AddText(ui::CreateFillingChild(scene, no, "Label"), "No, thanks", 46, Color{1, 1, 1, 0.75f}, /*bold=*/false);
   no.SetActive(false);
   panel.noThanksButton = &noButton;
 
@@ -102,43 +75,41 @@ Ads::RewardedPanel& MakeOffer(platform::Scene& scene, SceneObject& card, const c
 
 GiftProgressUpdatePanel& BuildGiftProgressScreen(platform::Scene& scene, SceneObject& canvas,
                                                  const GiftScreenLayout& layout) {
-  SceneObject& screen = Child(scene, canvas, "GiftProgress");
-  PlaceRect(screen, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  Picture(screen, "", Color{0.03f, 0.04f, 0.10f, 0.72f}, /*catchesPointer=*/true);  // the level below waits
+  SceneObject& screen = ui::CreateFillingChild(scene, canvas, "GiftProgress");
+  ui::AddImage(screen, "", Color{0.03f, 0.04f, 0.10f, 0.72f}, /*catchesPointer=*/true);  // the level below waits
   auto& panel = screen.AddComponent<GiftProgressUpdatePanel>();
   panel._panelContainer = &screen;
 
-  SceneObject& card = Child(scene, screen, "Card");
+  SceneObject& card = ui::CreateChild(scene, screen, "Card");
   PlaceRect(card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {920, 1360});
-  Picture(card, "rounded", Color::FromBytes(38, 52, 110));
-  SceneObject& title = Child(scene, card, "Title");
+  ui::AddImage(card, "rounded", Color::FromBytes(38, 52, 110));
+  SceneObject& title = ui::CreateChild(scene, card, "Title");
   PlaceRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -50}, {-60, 110});
-  Label(title, "Your next gift", 76, Color::FromBytes(255, 230, 120));
+  ui::AddText(title, "Your next gift", 76, Color::FromBytes(255, 230, 120));
 
   // The gift: its picture over a dark copy of itself, a little below and to the right.
-  SceneObject& gift = Child(scene, card, "Gift");
+  SceneObject& gift = ui::CreateChild(scene, card, "Gift");
   PlaceRect(gift, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -190}, {400, 400});
-  SceneObject& glow = Child(scene, gift, "Glow");
+  SceneObject& glow = ui::CreateChild(scene, gift, "Glow");
   PlaceRect(glow, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {80, 80});
-  Picture(glow, "circle", Color{1.0f, 0.88f, 0.45f, 0.18f});
-  SceneObject& shadow = Child(scene, gift, "Shadow");
+  ui::AddImage(glow, "circle", Color{1.0f, 0.88f, 0.45f, 0.18f});
+  SceneObject& shadow = ui::CreateChild(scene, gift, "Shadow");
   PlaceRect(shadow, {0, 0}, {1, 1}, {0.5f, 0.5f}, {16, -20}, {0, 0});
-  auto& shadowImage = Picture(shadow, "", Color{0.0f, 0.0f, 0.05f, 0.55f});
+  auto& shadowImage = ui::AddImage(shadow, "", Color{0.0f, 0.0f, 0.05f, 0.55f});
   shadowImage.preserveAspect = true;
   panel._giftShadowImage = &shadowImage;
-  SceneObject& picture = Child(scene, gift, "Picture");
-  PlaceRect(picture, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
-  auto& giftImage = Picture(picture, "", Color::White());
+  SceneObject& picture = ui::CreateFillingChild(scene, gift, "Picture");
+  auto& giftImage = ui::AddImage(picture, "", Color::White());
   giftImage.preserveAspect = true;
   panel._giftImage = &giftImage;
 
   // The bar and its percentage.
-  SceneObject& bar = Child(scene, card, "GiftBar");
+  SceneObject& bar = ui::CreateChild(scene, card, "GiftBar");
   PlaceRect(bar, {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -700}, {720, 64});
-  Picture(bar, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
-  SceneObject& fill = Child(scene, bar, "Fill");
+  ui::AddImage(bar, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
+  SceneObject& fill = ui::CreateChild(scene, bar, "Fill");
   PlaceRect(fill, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-12, -12});
-  auto& fillImage = Picture(fill, "rounded", Color::FromBytes(255, 214, 90));
+  auto& fillImage = ui::AddImage(fill, "rounded", Color::FromBytes(255, 214, 90));
   fillImage.type = platform::ui::ImageType::Filled;
   fillImage.fillMethod = platform::ui::FillMethod::Horizontal;
   fillImage.SetFillAmount(0.0f);
@@ -147,9 +118,9 @@ GiftProgressUpdatePanel& BuildGiftProgressScreen(platform::Scene& scene, SceneOb
   progress.fillMethod = platform::ui::FillMethod::Horizontal;
   progress.smoothType = ProgressBars::SmoothType::VisuallyOnly;
   progress.smoothDuration = layout.barSmoothDuration;
-  SceneObject& percent = Child(scene, card, "Percent");
+  SceneObject& percent = ui::CreateChild(scene, card, "Percent");
   PlaceRect(percent, {0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -800}, {500, 110});
-  progress.progressText = &Label(percent, "0%", 88, Color::White());
+  progress.progressText = &ui::AddText(percent, "0%", 88, Color::White());
   panel._nextGiftProgress = &progress;
 
   panel._boostPanel = &MakeOffer(scene, card, "BoostOffer", "Get there faster?", "Boost it!", layout);

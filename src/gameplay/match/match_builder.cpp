@@ -18,6 +18,7 @@
 #include "platform/mesh/procedural.h"
 #include "platform/physics/colliders.h"
 #include "platform/runtime/runtime.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/joystick.h"
@@ -154,13 +155,6 @@ namespace {
 using platform::ui::PlaceRect;
 constexpr auto& Rect = PlaceRect;
 
-platform::ui::Text& Label(SceneObject& o, float size, Color color) {
-  auto& text = o.AddComponent<platform::ui::Text>();
-  text.fontSize = size;
-  text.color = color;
-  text.bold = true;
-  return text;
-}
 
 }  // namespace
 
@@ -195,20 +189,13 @@ std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius, bool forAutho
 std::unique_ptr<SceneObject> MakeScoreRowTemplate() {
   auto row = std::make_unique<SceneObject>("ScoreRow");
   Rect(*row, {0, 1}, {0, 1}, {0.5f, 0.5f}, {180, -50}, {320, 68});
-  auto& back = row->AddComponent<platform::ui::Image>();
-  back.sprite = "rounded";
-  back.color = Color{0.0f, 0.0f, 0.0f, 0.35f};
-  back.raycastTarget = false;
+  platform::ui::AddImage(*row, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
   SceneObject& label = row->CreateChild("Label");
   Rect(label, {0, 0}, {1, 1}, {0.5f, 0.5f}, {12, 0}, {-40, 0});
-  auto& text = Label(label, 36, Color::White());
-  text.horizontalAlign = platform::ui::HorizontalAlign::Left;
+  auto& text = platform::ui::AddText(label, "", 36, Color::White(), /*bold=*/true, platform::ui::HorizontalAlign::Left);
   SceneObject& crown = row->CreateChild("Crown");
   Rect(crown, {0, 0.5f}, {0, 0.5f}, {0.5f, 0.5f}, {-6, 22}, {56, 48});
-  auto& crownImage = crown.AddComponent<platform::ui::Image>();
-  crownImage.sprite = "crown";
-  crownImage.color = Color::FromBytes(255, 208, 64);
-  crownImage.raycastTarget = false;
+  auto& crownImage = platform::ui::AddImage(crown, "crown", Color::FromBytes(255, 208, 64));
   auto& element = row->AddComponent<UI::ScorePanelElement>();
   element._text = &text;
   element._crown = &crownImage;
@@ -401,7 +388,7 @@ BuiltMatch BuildMatch(platform::Scene& scene, const MatchConfig& config, const M
   SceneObject& clock = scene.CreateObject("Timer", &canvasObject.GetTransform());
   Rect(clock, {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {0, -200}, {420, 90});
   auto& timer = clock.AddComponent<UI::TimerPanel>();
-  timer._text = &Label(clock, 64, Color::White());
+  timer._text = &platform::ui::AddText(clock, "", 64);
   timer._time = config.matchLength;
 
   SceneObject& board = scene.CreateObject("ScorePanel", &canvasObject.GetTransform());

@@ -4,6 +4,7 @@
 #include "platform/graphics/procedural_mesh.h"
 #include "platform/graphics/renderer.h"
 #include "platform/serialization/content_library.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/rect_transform.h"
@@ -15,6 +16,7 @@ namespace ObjectPooling {
 
 using platform::Color;
 using platform::SceneObject;
+namespace ui = platform::ui;
 using platform::ui::PlaceRect;
 
 namespace {
@@ -34,15 +36,6 @@ std::unique_ptr<SceneObject> Shape(const char* name, platform::SurfaceShape shap
   m.smoothness = 0.6f;
   root->AddComponent<platform::MeshRenderer>().SetMaterials({m});
   return root;
-}
-
-platform::ui::Text& Label(SceneObject& o, const char* text, float size, platform::ui::HorizontalAlign align) {
-  auto& t = o.AddComponent<platform::ui::Text>();
-  t.text = text;
-  t.fontSize = size;
-  t.bold = true;
-  t.horizontalAlign = align;
-  return t;
 }
 
 }  // namespace
@@ -82,23 +75,19 @@ void BuildSpawnerExample(platform::Scene& scene) {
   SceneObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<platform::ui::RectTransform>();
   canvas.AddComponent<platform::ui::Canvas>();
-  SceneObject& title = scene.CreateObject("Title", &canvas.GetTransform());
+  SceneObject& title = ui::CreateChild(scene, canvas, "Title");
   PlaceRect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -70}, {-80, 100});
-  Label(title, "Object pooler", 72, platform::ui::HorizontalAlign::Center);
-  SceneObject& subtitle = scene.CreateObject("Subtitle", &canvas.GetTransform());
+  ui::AddText(title, "Object pooler", 72);
+  SceneObject& subtitle = ui::CreateChild(scene, canvas, "Subtitle");
   PlaceRect(subtitle, {0, 1}, {1, 1}, {0.5f, 1}, {0, -170}, {-80, 70});
-  Label(subtitle, "pools \"1\", \"2\", \"3\" and the group \"cubes\"", 44, platform::ui::HorizontalAlign::Center)
-      .bold = false;
-  SceneObject& panel = scene.CreateObject("Counts", &canvas.GetTransform());
+  ui::AddText(subtitle, "pools \"1\", \"2\", \"3\" and the group \"cubes\"", 44, Color::White(), /*bold=*/false);
+  SceneObject& panel = ui::CreateChild(scene, canvas, "Counts");
   PlaceRect(panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-80, 260});
-  auto& back = panel.AddComponent<platform::ui::Image>();
-  back.sprite = "rounded";
-  back.color = Color{0.0f, 0.0f, 0.0f, 0.35f};
-  back.raycastTarget = false;
-  SceneObject& counts = scene.CreateObject("Text", &panel.GetTransform());
+  ui::AddImage(panel, "rounded", Color{0.0f, 0.0f, 0.0f, 0.35f});
+  SceneObject& counts = ui::CreateChild(scene, panel, "Text");
   PlaceRect(counts, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-60, -30});
   auto& counter = poolerObject.AddComponent<PoolCounter>();
-  counter.text = &Label(counts, "", 44, platform::ui::HorizontalAlign::Left);
+  counter.text = &ui::AddText(counts, "", 44, Color::White(), /*bold=*/true, platform::ui::HorizontalAlign::Left);
   counter.poolTags = {"1", "2", "3"};
 }
 

@@ -3,6 +3,7 @@
 #include "platform/graphics/animator.h"
 #include "platform/graphics/camera.h"
 #include "platform/graphics/renderer.h"
+#include "platform/ui/building_blocks.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
@@ -29,6 +30,7 @@ using platform::Color;
 using platform::SceneObject;
 using platform::Vector2;
 using platform::Vector3;
+namespace ui = platform::ui;
 using platform::ui::HorizontalAlign;
 using platform::ui::PlaceRect;
 using platform::ui::VerticalAlign;
@@ -43,40 +45,6 @@ const Color kGreen = Color::FromBytes(90, 210, 110);
 const Color kRed = Color::FromBytes(235, 80, 70);
 const Color kGold = Color::FromBytes(255, 206, 64);
 const Color kHint{1.0f, 1.0f, 1.0f, 0.8f};
-
-SceneObject& Child(platform::Scene& scene, SceneObject& parent, const char* name) {
-  return scene.CreateObject(name, &parent.GetTransform());
-}
-
-// A rectangle anchored at one point of its parent.
-void At(SceneObject& o, Vector2 anchor, Vector2 position, Vector2 size, Vector2 pivot = {0.5f, 0.5f}) {
-  PlaceRect(o, anchor, anchor, pivot, position, size);
-}
-
-// A rectangle over the whole parent, less `inset` on every side.
-void Fill(SceneObject& o, float inset = 0.0f) {
-  const float d = 0.0f - 2.0f * inset;  // never -0, which a file would not read back the same
-  PlaceRect(o, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {d, d});
-}
-
-platform::ui::Text& Label(SceneObject& o, const std::string& text, float size, Color color = Color::White(),
-                          bool bold = false, HorizontalAlign align = HorizontalAlign::Center) {
-  auto& t = o.AddComponent<platform::ui::Text>();
-  t.text = text;
-  t.fontSize = size;
-  t.color = color;
-  t.bold = bold;
-  t.horizontalAlign = align;
-  return t;
-}
-
-platform::ui::Image& Picture(SceneObject& o, const char* sprite, Color color, bool catchesPointer = false) {
-  auto& image = o.AddComponent<platform::ui::Image>();
-  image.sprite = sprite;
-  image.color = color;
-  image.raycastTarget = catchesPointer;
-  return image;
-}
 
 SceneObject& MakeCanvas(platform::Scene& scene) {
   SceneObject& canvas = scene.CreateObject("Canvas");
@@ -97,45 +65,41 @@ void MakeCamera(platform::Scene& scene, Vector3 position, Vector3 lookAt) {
 // A rounded button with a label that loads the scene at `sceneIndex`.
 SceneObject& SceneButton(platform::Scene& scene, SceneObject& parent, const char* name, const std::string& text,
                          int32_t sceneIndex, Vector2 anchor, Vector2 position, Vector2 size, Color color) {
-  SceneObject& b = Child(scene, parent, name);
-  At(b, anchor, position, size);
-  auto& image = Picture(b, "rounded", color, /*catchesPointer=*/true);
-  auto& button = b.AddComponent<platform::ui::Button>();
-  button.targetGraphic = &image;
+  SceneObject& b = ui::CreateChild(scene, parent, name);
+  ui::PlaceAt(b, anchor, position, size);
+  ui::AddButton(b, "rounded", color);
   b.AddComponent<NextExample>().sceneIndex = sceneIndex;
-  SceneObject& label = Child(scene, b, "Label");
-  Fill(label);
-  Label(label, text, 50, Color::White(), /*bold=*/true);
+  ui::AddText(ui::CreateFillingChild(scene, b, "Label"), text, 50);
   return b;
 }
 
 // Title and one or two lines of what the scene shows, at the top of the screen.
 void Heading(platform::Scene& scene, SceneObject& canvas, const std::string& title, const std::string& summary) {
-  SceneObject& t = Child(scene, canvas, "Title");
-  At(t, {0.5f, 1}, {0, -100}, {1000, 110});
-  Label(t, title, 76, Color::White(), /*bold=*/true);
-  SceneObject& s = Child(scene, canvas, "Summary");
-  At(s, {0.5f, 1}, {0, -205}, {1000, 100});
-  Label(s, summary, 38, kHint);
+  SceneObject& t = ui::CreateChild(scene, canvas, "Title");
+  ui::PlaceAt(t, {0.5f, 1}, {0, -100}, {1000, 110});
+  ui::AddText(t, title, 76, Color::White(), /*bold=*/true);
+  SceneObject& s = ui::CreateChild(scene, canvas, "Summary");
+  ui::PlaceAt(s, {0.5f, 1}, {0, -205}, {1000, 100});
+  ui::AddText(s, summary, 38, kHint, /*bold=*/false);
 }
 
 // The keyboard controls: shown once the scene runs (TextControl), a hint in the file.
 void Controls(platform::Scene& scene, SceneObject& canvas, const std::string& sceneName, const std::string& controls,
               float y, float height) {
-  SceneObject& panel = Child(scene, canvas, "Controls");
-  At(panel, {0.5f, 0.5f}, {0, y}, {980, height});
-  Picture(panel, "rounded", kPanel);
-  SceneObject& caption = Child(scene, panel, "Caption");
+  SceneObject& panel = ui::CreateChild(scene, canvas, "Controls");
+  ui::PlaceAt(panel, {0.5f, 0.5f}, {0, y}, {980, height});
+  ui::AddImage(panel, "rounded", kPanel);
+  SceneObject& caption = ui::CreateChild(scene, panel, "Caption");
   PlaceRect(caption, {0, 1}, {1, 1}, {0.5f, 1}, {0, -18}, {-60, 60});
-  Label(caption, "Keyboard", 40, kGold, /*bold=*/true, HorizontalAlign::Left);
+  ui::AddText(caption, "Keyboard", 40, kGold, /*bold=*/true, HorizontalAlign::Left);
 
-  SceneObject& hint = Child(scene, panel, "EditorText");
+  SceneObject& hint = ui::CreateChild(scene, panel, "EditorText");
   PlaceRect(hint, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -30}, {-60, -90});
-  Label(hint, "Run this scene to see its controls:\nshearball --scene " + sceneName, 38, kHint, false,
+  ui::AddText(hint, "Run this scene to see its controls:\nshearball --scene " + sceneName, 38, kHint, false,
         HorizontalAlign::Left);
-  SceneObject& text = Child(scene, panel, "PlayModeText");
+  SceneObject& text = ui::CreateChild(scene, panel, "PlayModeText");
   PlaceRect(text, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, -30}, {-60, -90});
-  Label(text, controls, 36, Color::White(), false, HorizontalAlign::Left).verticalAlign = VerticalAlign::Top;
+  ui::AddText(text, controls, 36, Color::White(), false, HorizontalAlign::Left).verticalAlign = VerticalAlign::Top;
   text.SetActive(false);
 
   auto& swap = panel.AddComponent<TextControl>();
@@ -147,18 +111,18 @@ void Controls(platform::Scene& scene, SceneObject& canvas, const std::string& sc
 void LogView(platform::Scene& scene, SceneObject& canvas, float y) {
   constexpr int kLines = 8;
   constexpr float kLineHeight = 40.0f;
-  SceneObject& panel = Child(scene, canvas, "Log");
-  At(panel, {0.5f, 0.5f}, {0, y}, {980, 100 + kLines * kLineHeight});
-  Picture(panel, "rounded", kPanel);
-  SceneObject& caption = Child(scene, panel, "Caption");
+  SceneObject& panel = ui::CreateChild(scene, canvas, "Log");
+  ui::PlaceAt(panel, {0.5f, 0.5f}, {0, y}, {980, 100 + kLines * kLineHeight});
+  ui::AddImage(panel, "rounded", kPanel);
+  SceneObject& caption = ui::CreateChild(scene, panel, "Caption");
   PlaceRect(caption, {0, 1}, {1, 1}, {0.5f, 1}, {0, -14}, {-60, 56});
-  Label(caption, "Log", 40, kGold, /*bold=*/true, HorizontalAlign::Left);
+  ui::AddText(caption, "Log", 40, kGold, /*bold=*/true, HorizontalAlign::Left);
   auto& log = panel.AddComponent<ExampleLogPanel>();
   log.maxCharacters = 58;
   for (int i = 0; i < kLines; ++i) {
-    SceneObject& line = Child(scene, panel, ("Line" + std::to_string(i + 1)).c_str());
+    SceneObject& line = ui::CreateChild(scene, panel, ("Line" + std::to_string(i + 1)).c_str());
     PlaceRect(line, {0, 1}, {1, 1}, {0.5f, 1}, {0, -72.0f - kLineHeight * static_cast<float>(i)}, {-60, kLineHeight});
-    log.lines.emplace_back(&Label(line, "", 30, kHint, false, HorizontalAlign::Left));
+    log.lines.emplace_back(&ui::AddText(line, "", 30, kHint, false, HorizontalAlign::Left));
   }
 }
 
@@ -174,15 +138,15 @@ void Navigation(platform::Scene& scene, SceneObject& canvas, const BuildIndexOf&
 // A line bar's track with its filled image; returns the image.
 platform::ui::Image& LineBar(platform::Scene& scene, SceneObject& parent, const char* name, const std::string& caption,
                              float y, Color color, float width = 900) {
-  SceneObject& label = Child(scene, parent, (std::string(name) + "Caption").c_str());
-  At(label, {0.5f, 0.5f}, {0, y + 70}, {width, 56});
-  Label(label, caption, 38, Color::White(), /*bold=*/true, HorizontalAlign::Left);
-  SceneObject& track = Child(scene, parent, name);
-  At(track, {0.5f, 0.5f}, {0, y}, {width, 70});
-  Picture(track, "rounded", kTrack);
-  SceneObject& fill = Child(scene, track, "Fill");
-  Fill(fill, 9.0f);
-  auto& image = Picture(fill, "", color);
+  SceneObject& label = ui::CreateChild(scene, parent, (std::string(name) + "Caption").c_str());
+  ui::PlaceAt(label, {0.5f, 0.5f}, {0, y + 70}, {width, 56});
+  ui::AddText(label, caption, 38, Color::White(), /*bold=*/true, HorizontalAlign::Left);
+  SceneObject& track = ui::CreateChild(scene, parent, name);
+  ui::PlaceAt(track, {0.5f, 0.5f}, {0, y}, {width, 70});
+  ui::AddImage(track, "rounded", kTrack);
+  SceneObject& fill = ui::CreateChild(scene, track, "Fill");
+  ui::FillParent(fill, 9.0f);
+  auto& image = ui::AddImage(fill, "", color);
   image.type = platform::ui::ImageType::Filled;
   image.fillMethod = platform::ui::FillMethod::Horizontal;
   return image;
@@ -211,9 +175,9 @@ void BuildMenu(platform::Scene& scene, const BuildIndexOf& indexOf) {
   for (const MenuEntry& e : kMenu) {
     SceneButton(scene, canvas, (std::string(e.scene) + "Button").c_str(), e.title, indexOf(e.scene), {0.5f, 0.5f},
                 {0, y}, {640, 140}, Color::FromBytes(80, 150, 240));
-    SceneObject& about = Child(scene, canvas, (std::string(e.scene) + "About").c_str());
-    At(about, {0.5f, 0.5f}, {0, y - 135}, {1000, 110});
-    Label(about, e.keys, 36, kHint);
+    SceneObject& about = ui::CreateChild(scene, canvas, (std::string(e.scene) + "About").c_str());
+    ui::PlaceAt(about, {0.5f, 0.5f}, {0, y - 135}, {1000, 110});
+    ui::AddText(about, e.keys, 36, kHint, /*bold=*/false);
     y -= 340.0f;
   }
   SceneButton(scene, canvas, "PlayButton", "Play Shearball", 0, {0.5f, 0}, {0, 120}, {560, 130},
@@ -302,18 +266,18 @@ void BuildStageBar(platform::Scene& scene, const BuildIndexOf& indexOf, const Sc
   MakeCamera(scene, {0, 0, -6}, {0, 0, 0});
   SceneObject& canvas = MakeCanvas(scene);
   Heading(scene, canvas, "Stage bar", "One point per stage: to come, current, complete.");
-  SceneObject& row = Child(scene, canvas, "StagePoints");
-  At(row, {0.5f, 0.5f}, {0, 520}, {1000, 150});
-  Picture(row, "rounded", kTrack);
+  SceneObject& row = ui::CreateChild(scene, canvas, "StagePoints");
+  ui::PlaceAt(row, {0.5f, 0.5f}, {0, 520}, {1000, 150});
+  ui::AddImage(row, "rounded", kTrack);
   row.AddComponent<StagePointsRow>();
   auto& bar = row.AddComponent<ExampleStageBar>();
   bar.stagePointImageTemplate = const_cast<SceneObject*>(&stagePoint);
   bar.stagePointsParentPanel = &row;
   bar.Animate = true;
 
-  SceneObject& legend = Child(scene, canvas, "Legend");
-  At(legend, {0.5f, 0.5f}, {0, 380}, {1000, 60});
-  Label(legend, "ring: to come    dot: current    star: complete", 36, kHint);
+  SceneObject& legend = ui::CreateChild(scene, canvas, "Legend");
+  ui::PlaceAt(legend, {0.5f, 0.5f}, {0, 380}, {1000, 60});
+  ui::AddText(legend, "ring: to come    dot: current    star: complete", 36, kHint, /*bold=*/false);
 
   Controls(scene, canvas, std::string(kExampleScenes[3]),
            "Press D: one stage on.   Press A: one back.\n"
@@ -334,8 +298,8 @@ void BuildStageBar(platform::Scene& scene, const BuildIndexOf& indexOf, const Sc
 
 std::unique_ptr<SceneObject> MakeStagePointTemplate() {
   auto root = std::make_unique<SceneObject>(platform::Name("StagePoint"));
-  At(*root, {0.5f, 0.5f}, {0, 0}, {76, 76});
-  Picture(*root, "ring", kGold);
+  ui::PlaceAt(*root, {0.5f, 0.5f}, {0, 0}, {76, 76});
+  ui::AddImage(*root, "ring", kGold);
   root->AddComponent<platform::Animator>();
   root->AddComponent<PopAnimation>().stateName = "StageComplete";
   return root;
