@@ -57,7 +57,7 @@ Module['preRun'].push(function () {
 // emscripten's file packager; web/CMakeLists.txt splits the content). The page fetches it
 // once the game runs; a load of a level whose file has not come yet waits for it
 // (src/app/browser_loop.cpp). A page that names its scene (?scene=) gets it before the start.
-// Module.shearballLater: "loading", then "ready" or "failed".
+// Module.shearballLater: "loading", then "ready" or "failed" (at Module.shearballLaterAt, ms).
 Module['shearballLater'] = 'loading';
 (function () {
   var started = false;
@@ -88,6 +88,7 @@ Module['shearballLater'] = 'loading';
   }
   function finished(error) {
     Module['shearballLater'] = error ? 'failed' : 'ready';
+    Module['shearballLaterAt'] = performance.now();  // for the benchmark
     if (error) {
       console.error('Shearball: the later levels could not be loaded (' + error + ').');
       if (Module['shearballLaterFailed']) Module['shearballLaterFailed'](error);
