@@ -169,10 +169,9 @@ test('the finish screen moves on to level 2, which waits for its package and is 
   // Level 2's file has not come: the load waits, frames go on, the old scene stays.
   const held = await waitForStatus(page, (s) => s.waiting, 10000, 'the load of level 2 to wait');
   assert.equal(held.scene, 'Level_01_Tutorial');
-  await sleep(1000);
-  const still = await status(page);
+  // Frames go on being drawn (SwiftShader on a busy machine draws a few a second).
+  const still = await waitForStatus(page, (s) => s.frame >= held.frame + 5, 20000, 'frames while the load waits');
   assert.ok(still.waiting && still.scene === 'Level_01_Tutorial', `the load did not wait: ${JSON.stringify(still)}`);
-  assert.ok(still.frame > held.frame + 5, 'the page stopped drawing while the load waited');
   assert.ok(await waitingShown(), 'no loading line while the load waits');
   assert.deepEqual(await present(queue.slice(1)), []);
 
