@@ -9,8 +9,8 @@
 #include "level_flow/finish_panel.h"
 #include "level_flow/level_manager.h"
 #include "level_flow/start_on_click.h"
-#include "platform/ui/button.h"
 #include "platform/serialization/content_library.h"
+#include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 
 #include <emscripten.h>
