@@ -51,3 +51,63 @@ Module['preRun'].push(function () {
     });
   }
 })();
+
+// The later levels: the scene files of the levels after the first one come in a second
+// package (later.data, unpacked into /content by its loader later.js, both made by
+// emscripten's file packager; web/CMakeLists.txt splits the content). The page fetches it
+// once the game runs; a load of a level whose file has not come yet waits for it
+// (src/app/browser_loop.cpp). A page that names its scene (?scene=) gets it before the start.
+// Module.shearballLater: "loading", then "ready" or "failed" (at Module.shearballLaterAt, ms).
+Module['shearballLater'] = 'loading';
+(function () {
+  var started = false;
+  function load(done) {
+    if (started) return;
+    started = true;
+    fetch('later.data')
+      .then(function (response) {
+        if (!response.ok) throw new Error('later.data: ' + response.status + ' ' + response.statusText);
+        return response.arrayBuffer();
+      })
+      .then(function (data) {
+        // The loader takes the bytes fetched here instead of fetching them again: so every
+        // failure reaches this page, not an uncaught error inside the loader.
+        Module['getPreloadedPackage'] = function (name) {
+          if (name !== 'later.data') return null;
+          var bytes = data;
+          data = null;
+          return bytes;
+        };
+        var script = document.createElement('script');
+        script.src = 'later.js';
+        script.onload = function () { done(null); };
+        script.onerror = function () { done('later.js could not be loaded'); };
+        document.body.appendChild(script);
+      })
+      .catch(function (error) { done(String(error && error.message || error)); });
+  }
+  function finished(error) {
+    Module['shearballLater'] = error ? 'failed' : 'ready';
+    Module['shearballLaterAt'] = performance.now();  // for the benchmark
+    if (error) {
+      console.error('Shearball: the later levels could not be loaded (' + error + ').');
+      if (Module['shearballLaterFailed']) Module['shearballLaterFailed'](error);
+    }
+  }
+  var asked = Module['arguments'] || [];
+  if (typeof document === 'undefined') return;
+  if (asked.indexOf('--scene') >= 0) {
+    Module['preRun'].push(function () {
+      addRunDependency('shearball-later');
+      load(function (error) {
+        finished(error);
+        removeRunDependency('shearball-later');
+      });
+    });
+  } else {
+    Module['postRun'] = [].concat(Module['postRun'] || []);
+    Module['postRun'].push(function () {
+      if (Module['shearballRunning']) load(finished);
+    });
+  }
+})();

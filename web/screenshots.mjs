@@ -17,6 +17,14 @@ const chromium = await launch();
 try {
   const page = await chromium.browser.newPage();
   await page.setViewport(phone);
+  // The later levels' package waits until level 1 is over: Next then shows the loading line.
+  const held = [];
+  let holding = true;
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (holding && new URL(request.url()).pathname === '/later.data') held.push(request);
+    else request.continue();
+  });
   await page.goto(`${site.url}?seed=3`, { waitUntil: 'load' });
   const ready = await waitForStatus(page, (s) => s.stage === 'prompt', 30000, 'the tap prompt');
   await page.screenshot({ path: path.join(out, 'web-phone-prompt.png') });
@@ -40,13 +48,21 @@ try {
   await sleep(2500);
   await page.screenshot({ path: path.join(out, 'web-phone-finish.png') });
 
+  const next = await toPage(page, (await waitForStatus(page, (s) => s.next, 5000, 'the Next button')).next);
+  await page.mouse.click(next.x, next.y);
+  await waitForStatus(page, (s) => s.waiting, 10000, 'level 2 to wait for its package');
+  await sleep(500);
+  await page.screenshot({ path: path.join(out, 'web-phone-waiting.png') });
+  holding = false;
+  for (const request of held) request.continue();
+
   // The same page in a landscape desktop window: the game keeps its upright shape.
   const desk = await chromium.browser.newPage();
   await desk.setViewport({ width: 1280, height: 720, deviceScaleFactor: 1 });
   await desk.goto(`${site.url}?seed=3`, { waitUntil: 'load' });
   await waitForStatus(desk, (s) => s.stage === 'prompt', 30000, 'the tap prompt (desktop window)');
   await desk.screenshot({ path: path.join(out, 'web-desktop-window.png') });
-  console.log(`screenshots in ${out}: web-phone-prompt.png, web-phone-match.png, web-phone-finish.png, web-desktop-window.png`);
+  console.log(`screenshots in ${out}: web-phone-prompt.png, web-phone-match.png, web-phone-finish.png, web-phone-waiting.png, web-desktop-window.png`);
 } finally {
   await chromium.close();
   site.server.close();

@@ -9,15 +9,19 @@
 #include "level_flow/finish_panel.h"
 #include "level_flow/level_manager.h"
 #include "level_flow/start_on_click.h"
+#include "platform/serialization/content_library.h"
 #include "platform/ui/button.h"
 #include "platform/ui/rect_transform.h"
 
 #include <emscripten.h>
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <unordered_map>
 
 namespace shearball {
 
@@ -35,6 +39,28 @@ EM_JS(void, TellPageRunning, (), { Module.shearballRunning = true; });
 EM_JS(void, TellPageStopped, (const char* why), {
   if (Module.shearballStopped) Module.shearballStopped(UTF8ToString(why));
 });
+EM_JS(void, TellPageWaiting, (int waiting), {
+  if (Module.shearballWaiting) Module.shearballWaiting(!!waiting);
+});
+// The later levels' package (web/pre.js): "loading", then "ready" once its files are written
+// (or "failed": the page says so and the load waits on).
+EM_JS(int, LaterScenesComing, (), { return Module.shearballLater !== 'ready' ? 1 : 0; });
+
+bool toldWaiting = false;
+
+// A level whose file has not arrived waits for the later package; once that has come, the
+// load goes on (a file still missing is then the usual error of a scene that cannot load).
+void HoldLoadsOfLaterScenes(WindowGame& game) {
+  platform::Runtime& rt = game.GetRuntime();
+  const std::filesystem::path& root = platform::ContentLibrary::Of(rt).Root();
+  std::unordered_map<std::string, std::filesystem::path> files;
+  for (const platform::BuildListEntry& e : game.BuildList()) files.emplace(e.name, root / e.file);
+  rt.SetSceneReady([files = std::move(files)](const platform::SceneCatalog::Entry& scene) {
+    const auto file = files.find(scene.name);
+    std::error_code error;
+    return file == files.end() || std::filesystem::exists(file->second, error) || !LaterScenesComing();
+  });
+}
 
 void Stopped(const char* why) {
   emscripten_cancel_main_loop();
@@ -47,6 +73,10 @@ void OnAnimationFrame(void*) {
     if (!game.Frame()) {
       game.PrintStatus();
       Stopped("");
+    }
+    if (game.GetRuntime().IsWaitingForScene() != toldWaiting) {
+      toldWaiting = !toldWaiting;
+      TellPageWaiting(toldWaiting);
     }
   } catch (const std::exception& e) {
     std::cerr << "shearball: " << e.what() << "\n";
@@ -91,6 +121,7 @@ std::string Quoted(const std::string& text) {
 
 int RunInBrowser(std::unique_ptr<WindowGame> game) {
   page = game.release();
+  HoldLoadsOfLaterScenes(*page);
   TellPageRunning();
   // 0: one frame per animation frame of the browser (its refresh rate, paused when hidden).
   emscripten_set_main_loop_arg(OnAnimationFrame, nullptr, 0, false);
@@ -103,7 +134,8 @@ int RunInBrowser(std::unique_ptr<WindowGame> game) {
 /// call it from a test, not from a frame). Positions are drawable pixels from the bottom-
 /// left corner, `position` a player's place in the world; `level` is the stored level (index into the levels queue, displayed number).
 /// `stage` is "loading" (no level yet), "intro" (the camera flight), "prompt"
-/// (waiting for the tap), "playing" or "finished".
+/// (waiting for the tap), "playing" or "finished"; `waiting` is true while a scene load
+/// waits for its file (the stage is then still the old scene's).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* shearball_status() {
   using namespace shearball;
   if (!page) return "{\"stage\":\"loading\",\"frame\":0}";
@@ -143,7 +175,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* shearball_status() {
   }
   status = fmt::format(
       "{{\"frame\":{},\"scene\":{},\"stage\":\"{}\",\"screen\":[{:.0f},{:.0f}],\"prompt\":{},\"next\":{},"
-      "\"retry\":{},\"players\":[{}],\"level\":{}}}",
-      game.Frames(), Quoted(scene ? scene->GetName() : ""), stage, screen.x, screen.y, prompt, next, retry, players, level);
+      "\"retry\":{},\"players\":[{}],\"level\":{},\"waiting\":{}}}",
+      game.Frames(), Quoted(scene ? scene->GetName() : ""), stage, screen.x, screen.y, prompt, next, retry, players, level,
+      rt.IsWaitingForScene() ? "true" : "false");
   return status.c_str();
 }

@@ -21,7 +21,9 @@ bool ErrorTally::Report(std::ostream& out) const {
   return true;
 }
 
-GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings) : options_(options) {
+GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings,
+                     platform::BuildListFiles sceneFiles)
+    : options_(options) {
   platform::RuntimeOptions ro;
   ro.seed = options.seed;
   // One scene or a sandbox plays on its own, in memory: the player's progress stays as it is.
@@ -37,7 +39,7 @@ GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySe
   // flow: the game plays on from memory and says so once.
   runtime_->GetSettings().SetMemoryFallback(true);
   platform::ContentLibrary::Of(*runtime_).SetRoot(options.content);
-  if (!options.hair) platform::RegisterBuildList(*runtime_);
+  if (!options.hair) buildList_ = platform::RegisterBuildList(*runtime_, platform::kBuildListFile, sceneFiles);
   // A damaged store set aside while opening is said in the log and the game starts afresh:
   // that does not make the run fail. What goes wrong from here on does.
   errors_.Reset();

@@ -5,12 +5,14 @@
 #include "gameplay/match/match_builder.h"
 #include "platform/log/log.h"
 #include "platform/runtime/runtime.h"
+#include "platform/serialization/build_list.h"
 #include "platform/time/clocks.h"
 
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 #include <string_view>
 
 namespace shearball {
@@ -50,8 +52,10 @@ class GameSetup {
   /// `--data-dir` names another), the content root, the build list registered. With
   /// `virtualClocks` the wall clock moves only when `AdvanceWall` says so (headless).
   /// Throws `platform::SettingsError` / `platform::ContentError` with a clear message.
-  /// With `inMemorySettings` nothing is read or stored on disk (independent runs).
-  GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings = false);
+  /// With `inMemorySettings` nothing is read or stored on disk (independent runs). With
+  /// `sceneFiles` `MayBeMissing` the build list may name scene files that arrive later.
+  GameSetup(const Options& options, bool virtualClocks, bool inMemorySettings = false,
+            platform::BuildListFiles sceneFiles = platform::BuildListFiles::MustExist);
 
   platform::Runtime& GetRuntime() { return *runtime_; }
   /// Moves the virtual wall clock (headless runs); does nothing on real clocks.
@@ -61,6 +65,8 @@ class GameSetup {
   /// (`--scene`), else the first scene of the build list. Prints and returns false when
   /// that is impossible.
   bool LoadFirstScene(std::ostream& out);
+  /// The build list's scenes and their files (empty for a sandbox match).
+  const std::vector<platform::BuildListEntry>& BuildList() const { return buildList_; }
   /// The name of the scene first loaded.
   const std::string& FirstSceneName() const { return firstScene_; }
   /// Prints the scores of the match on screen, if one is.
@@ -76,6 +82,7 @@ class GameSetup {
   GameCore::MatchConfig sandbox_;
   GameCore::MatchTemplates sandboxTemplates_;
   std::string firstScene_;
+  std::vector<platform::BuildListEntry> buildList_;
 };
 
 }  // namespace shearball

@@ -46,7 +46,15 @@ std::unique_ptr<WindowGame> WindowGame::Start(const Options& options, std::ostre
 }
 
 WindowGame::WindowGame(const Options& options, std::ostream& out, std::unique_ptr<frontend::Window> window)
-    : options_(options), out_(out), window_(std::move(window)), setup_(options, /*virtualClocks=*/false) {
+    : options_(options),
+      out_(out),
+      window_(std::move(window)),
+#ifdef __EMSCRIPTEN__
+      // The page's later levels arrive after the start (web/pre.js): their loads wait for them.
+      setup_(options, /*virtualClocks=*/false, /*inMemorySettings=*/false, platform::BuildListFiles::MayBeMissing) {
+#else
+      setup_(options, /*virtualClocks=*/false) {
+#endif
   if (options.script) script_ = InputScript::Load(*options.script);
   platform::Runtime& runtime = setup_.GetRuntime();
   platform::RegisterDefaultMeshes(runtime.Service<platform::MeshLibrary>());

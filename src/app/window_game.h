@@ -45,6 +45,7 @@ class WindowGame {
   void PrintStatus() const { setup_.PrintStatus(out_); }
 
   platform::Runtime& GetRuntime() { return setup_.GetRuntime(); }
+  const std::vector<platform::BuildListEntry>& BuildList() const { return setup_.BuildList(); }
   /// Prints how many errors the run logged, if any; true when there were (the exit code is 1).
   bool ReportErrors() const { return setup_.Errors().Report(out_); }
   int Frames() const { return frames_; }

@@ -1,10 +1,12 @@
 // Size and start-up of the browser build, and its frame rate under SwiftShader (Chromium's
 // CPU WebGL2), on loopback in Debian's headless Chromium:
-//   - download: every file the page fetches before the first level plays, raw and gzipped
-//     (what a server that compresses sends);
+//   - download: every file the page fetches before the first level plays (the page, the
+//     wasm and the first content package), raw and gzipped (what a server that compresses
+//     sends); the later levels' package, fetched once the game runs, on its own;
 //   - start-up: from navigation to the first frame, to the first frame of level 1 and to
-//     the tap prompt (which the level's camera flight shows 2.6 s of game time after the
-//     level starts), each over fresh browser profiles (nothing cached, empty storage);
+//     the tap prompt (which the level's start camera shows after its wait, flight and
+//     pause, read from level 1's scene), each over fresh browser profiles (nothing cached,
+//     empty storage), and until the later levels' package is in;
 //   - frames per second at the first level, the densest one and the one with the most hair,
 //     over a stretch of a running match (the tap given, rivals cutting).
 //
@@ -40,17 +42,47 @@ const range = (xs, digits = 0) =>
 const mb = (bytes) => (bytes / 1e6).toFixed(2);
 
 // --- Download size ------------------------------------------------------------------------
-const files = readdirSync(folder).filter((f) => /^index\.(html|js|wasm|data)$/.test(f)).sort();
-let raw = 0, gzipped = 0;
-console.log(`Page ${folder}\n\nDownload before the first level plays (gzip -9 of each file):`);
-for (const f of files) {
-  const bytes = readFileSync(path.join(folder, f));
-  const z = gzipSync(bytes, { level: 9 }).length;
-  raw += statSync(path.join(folder, f)).size;
-  gzipped += z;
-  console.log(`  ${f.padEnd(12)} ${mb(bytes.length).padStart(6)} MB  gzipped ${mb(z).padStart(6)} MB`);
+function sizes(title, names, note) {
+  let raw = 0, gzipped = 0;
+  console.log(title);
+  for (const f of names) {
+    const bytes = readFileSync(path.join(folder, f));
+    const z = gzipSync(bytes, { level: 9 }).length;
+    raw += statSync(path.join(folder, f)).size;
+    gzipped += z;
+    console.log(`  ${f.padEnd(12)} ${mb(bytes.length).padStart(6)} MB  gzipped ${mb(z).padStart(6)} MB`);
+  }
+  console.log(`  ${'total'.padEnd(12)} ${mb(raw).padStart(6)} MB  gzipped ${mb(gzipped).padStart(6)} MB${note}`);
 }
-console.log(`  ${'total'.padEnd(12)} ${mb(raw).padStart(6)} MB  gzipped ${mb(gzipped).padStart(6)} MB  (target: 8 MB)`);
+const present = readdirSync(folder);
+const first = present.filter((f) => /^index\.(html|js|wasm|data)$/.test(f)).sort();
+const later = present.filter((f) => /^later\.(js|data)$/.test(f)).sort();
+if (first.length !== 4 || later.length !== 2) {
+  console.error(`startup: ${folder} lacks the page's files (index.html/js/wasm/data, later.js/data): build it first`);
+  process.exit(1);
+}
+console.log(`Page ${folder}\n`);
+sizes('Download before the first level plays (gzip -9 of each file):', first, '  (target: 8 MB)');
+sizes('\nThe later levels, fetched once the game runs:', later, '');
+
+// The start camera of level 1: its wait and flight from the scene, then the component's
+// own 0.1 s pause before the prompt shows.
+function cameraFlightMs() {
+  const scene = JSON.parse(readFileSync(path.join(folder, '..', '..', '..', 'content', 'scenes', 'Level_01_Tutorial.json'), 'utf8'));
+  let found = null;
+  (function walk(node) {
+    if (found || node === null || typeof node !== 'object') return;
+    if (node.type === 'Templates.LevelManagement.StartCameraAnimation' && node.fields) found = node.fields;
+    else for (const value of Object.values(node)) walk(value);
+  })(scene);
+  return found ? Math.round(1000 * (found._startDelay + found._durationAnimation + 0.1)) : null;
+}
+let flight = null;
+try {
+  flight = cameraFlightMs();
+} catch {
+  // a page folder outside the source tree: the note says so
+}
 
 const site = await serve(folder);
 
@@ -71,7 +103,7 @@ async function timeOf(page, predicate) {
 }
 
 // --- Start-up -------------------------------------------------------------------------------
-const firstFrame = [], levelFrame = [], prompt = [];
+const firstFrame = [], levelFrame = [], prompt = [], laterIn = [];
 for (let run = 0; run < runs; ++run) {
   const chromium = await launch();
   try {
@@ -81,6 +113,8 @@ for (let run = 0; run < runs; ++run) {
     firstFrame.push(await timeOf(page, (s) => s.frame >= 1));
     levelFrame.push(await timeOf(page, (s) => s.scene === 'Level_01_Tutorial'));
     prompt.push(await timeOf(page, (s) => s.stage === 'prompt'));
+    await page.waitForFunction(() => window.Module.shearballLater === 'ready', { timeout: 60000, polling: 50 });
+    laterIn.push(await page.evaluate(() => window.Module.shearballLaterAt));
   } finally {
     await chromium.close();
   }
@@ -88,7 +122,9 @@ for (let run = 0; run < runs; ++run) {
 console.log(`\nStart-up, ${runs} cold loads, median (min–max), ms since navigation:`);
 console.log(`  first frame          ${range(firstFrame)}`);
 console.log(`  level 1's first frame ${range(levelFrame)}`);
-console.log(`  tap prompt           ${range(prompt)}  (target: 3000; the camera flight before it is 2600 of game time)`);
+const flightNote = flight === null ? 'the camera flight before it: not found' : `the camera flight before it is ${flight} of game time`;
+console.log(`  tap prompt           ${range(prompt)}  (target: 3000; ${flightNote})`);
+console.log(`  later levels in      ${range(laterIn)}  (the later package written to the file system)`);
 
 // --- Frame rate -----------------------------------------------------------------------------
 const levels = [

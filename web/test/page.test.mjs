@@ -2,10 +2,14 @@
 // page loads with WebGL2 at the phone's pixel ratio, a tap starts the match, a drag steers
 // the player and the score rises, the picture is a picture, the finish screen moves on to
 // level 2, and a reload resumes level 2 from the browser's storage. No page error on the way.
+// The later levels' package is held back by the test until it is wanted: the first download
+// has level 1 and none of the later levels, and a level that is due before its package has
+// come waits (frames drawn, no game logic) and starts as soon as the package is in.
 //
 //   node --test web/test/      (after scripts/web.sh --build-only; SHEARBALL_PAGE names
 //                               another built page folder)
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -18,6 +22,23 @@ const folder = process.env.SHEARBALL_PAGE ?? path.join(here, '..', '..', 'build'
 let site, chromium, page;
 const problems = [];  // page errors and console errors, reported by the last test
 
+// The scene files of the levels after the first one of the levels queue, from the content
+// itself (not from the build's split): what the first package must not hold.
+const content = path.join(here, '..', '..', 'content');
+const readJson = (file) => JSON.parse(readFileSync(path.join(content, file), 'utf8'));
+const sceneFiles = new Map(readJson('build_list.json').scenes.map((s) => [s.name, `/content/${s.file}`]));
+const queue = readJson('data/levels_queue.json').fields.levels.map((l) => sceneFiles.get(l.sceneName));
+
+// The later package's request waits here until the test lets it through.
+let holdLater = true;
+let heldLater = [];
+let laterRequests = 0;
+function releaseLater() {
+  holdLater = false;
+  for (const request of heldLater) request.continue();
+  heldLater = [];
+}
+
 before(async () => {
   site = await serve(folder);
   chromium = await launch();
@@ -28,6 +49,14 @@ before(async () => {
     if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
   });
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()}`));
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    if (new URL(request.url()).pathname === '/later.data') {
+      ++laterRequests;
+      if (holdLater) return heldLater.push(request);
+    }
+    request.continue();
+  });
   await page.goto(site.url, { waitUntil: 'load' });
 });
 
@@ -80,6 +109,20 @@ test('the page fills the phone upright with a WebGL2 canvas at its pixel ratio',
   assert.deepEqual(s.screen, [540, 960], 'the game lays out its UI for the drawing buffer');
 });
 
+// Which of `files` the page's file system holds now.
+const present = (files) =>
+  page.evaluate((files) => files.filter((f) => window.Module.FS.analyzePath(f).exists), files);
+
+test('the first download holds level 1 and none of the later levels', async () => {
+  assert.ok(queue.length > 1 && queue.every(Boolean), 'the levels queue names scenes of the build list');
+  assert.equal(laterRequests, 1, 'the page asks for the later levels once the game runs');
+  assert.equal(await page.evaluate(() => window.Module.shearballLater), 'loading');
+  assert.deepEqual(await present(queue), [queue[0]]);
+  // The rest of the content is there: the build list, the other scenes, the fonts.
+  const others = [...sceneFiles.values()].filter((f) => !queue.includes(f));
+  assert.deepEqual(await present(others), others);
+});
+
 test('a tap on the prompt starts the match', async () => {
   const before = await status(page);
   const at = await toPage(page, before.prompt);
@@ -113,19 +156,42 @@ test('the picture is no blank screen', async () => {
   assert.ok(picture.deviation > 12, `brightness barely varies (${picture.deviation.toFixed(1)})`);
 });
 
-test('the finish screen moves on to level 2, which is stored', async () => {
+const waitingShown = () => page.evaluate(() => getComputedStyle(document.getElementById('waiting')).display !== 'none');
+
+test('the finish screen moves on to level 2, which waits for its package and is stored', async () => {
   const finished = await waitForStatus(page, (s) => s.stage === 'finished' && s.next, 40000, 'the finish screen');
+  assert.ok(finished.players.length === 2);
   await sleep(2000);  // the stars, as a player would wait
+  assert.ok(!(await waitingShown()), 'the loading line shows while nothing waits');
   const at = await toPage(page, (await status(page)).next);
   await page.mouse.click(at.x, at.y);  // a mouse works as well as a finger
-  const next = await waitForStatus(page, (s) => s.scene === 'Level_02_Tutorial' && s.stage !== 'loading', 10000, 'level 2');
+
+  // Level 2's file has not come: the load waits, frames go on, the old scene stays.
+  const held = await waitForStatus(page, (s) => s.waiting, 10000, 'the load of level 2 to wait');
+  assert.equal(held.scene, 'Level_01_Tutorial');
+  // Frames go on being drawn (SwiftShader on a busy machine draws a few a second).
+  const still = await waitForStatus(page, (s) => s.frame >= held.frame + 5, 20000, 'frames while the load waits');
+  assert.ok(still.waiting && still.scene === 'Level_01_Tutorial', `the load did not wait: ${JSON.stringify(still)}`);
+  assert.ok(await waitingShown(), 'no loading line while the load waits');
+  assert.deepEqual(await present(queue.slice(1)), []);
+
+  releaseLater();
+  const next = await waitForStatus(page, (s) => s.scene === 'Level_02_Tutorial' && s.stage !== 'loading', 20000, 'level 2');
+  assert.equal(next.waiting, false);
   assert.deepEqual(next.level, { index: 1, display: 2 });
-  assert.ok(finished.players.length === 2);
+  assert.deepEqual(await present(queue), queue);
+  assert.equal(await page.evaluate(() => window.Module.shearballLater), 'ready');
+  assert.ok(!(await waitingShown()), 'the loading line stays after the level came');
   await page.waitForFunction(() => window.Module.shearballPersisted(), { timeout: 5000 });
 });
 
-test('a reload resumes level 2 from the browser\'s storage', async () => {
+test('a reload resumes level 2 from the browser\'s storage once its package is in', async () => {
+  holdLater = true;
   await page.reload({ waitUntil: 'load' });
+  // The stored level is due at once, before its file has come again: it waits for it.
+  const held = await waitForStatus(page, (s) => s.waiting, 30000, 'the stored level to wait for its package');
+  assert.notEqual(held.scene, 'Level_02_Tutorial');
+  releaseLater();
   const s = await waitForStatus(page, (s) => s.stage === 'intro' || s.stage === 'prompt', 30000, 'a level after the reload');
   assert.equal(s.scene, 'Level_02_Tutorial');
   assert.deepEqual(s.level, { index: 1, display: 2 });

@@ -282,6 +282,14 @@ void Runtime::DeliverTriggerEnter(SceneObject& object, Collider& other) {
 
 void Runtime::Tick(float realDeltaSeconds) {
   MakeCurrent();
+  // A load that must wait for its scene holds the whole frame: game logic would otherwise
+  // run on in a scene that is on its way out. The presses of the held frames are dropped.
+  waitingForScene_ = PendingLoadWaits();
+  if (waitingForScene_) {
+    input_.BeginFrame();
+    if (draw_) draw_();
+    return;
+  }
   // 0. Clocks.
   const float real = realDeltaSeconds < 0.0f ? 0.0f : realDeltaSeconds;
   time_.unscaledDeltaTime = real;
@@ -381,6 +389,12 @@ std::vector<Scene*> Runtime::LoadedScenes() const {
   for (const auto& s : scenes_) out.push_back(s.get());
   if (persistent_ && persistent_->RootCount() > 0) out.push_back(persistent_.get());
   return out;
+}
+
+bool Runtime::PendingLoadWaits() const {
+  if (!pendingLoad_ || !sceneReady_) return false;
+  const SceneCatalog::Entry* e = catalog_.At(*pendingLoad_);
+  return e && !sceneReady_(*e);
 }
 
 void Runtime::ApplyPendingLoad() {

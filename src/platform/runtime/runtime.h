@@ -14,6 +14,7 @@
 ///   4 first-frame moments         8 draw (window only)
 ///     (OnStart)                   9 resume end-of-frame waits
 ///                                10 release destroyed objects
+/// A pending load whose scene is not ready yet (`SetSceneReady`) holds the frame: phase 8 only.
 
 #include "platform/input/input.h"
 #include "platform/random/random.h"
@@ -120,6 +121,16 @@ class Runtime {
   /// The loaded scenes, the keep-across-loads scene last when it holds anything.
   std::vector<Scene*> LoadedScenes() const;
   bool HasPendingLoad() const { return pendingLoad_.has_value(); }
+  /// Says whether a scene can be built yet (its file may arrive after the game started, as
+  /// the browser build's later levels do).
+  using SceneReady = std::function<bool(const SceneCatalog::Entry&)>;
+  /// While `ready` says no for the scene of a pending load, every frame holds: the load
+  /// waits, the clocks stand, no input, physics, moment, routine or timer runs; only the
+  /// draw phase shows what is loaded. Input events that come meanwhile update where the
+  /// pointer is and what is held, not presses. None (the default): loads are never held.
+  void SetSceneReady(SceneReady ready) { sceneReady_ = std::move(ready); }
+  /// True when the last frame held a load for a scene that is not ready yet.
+  bool IsWaitingForScene() const { return waitingForScene_; }
   /// Scenes built so far (also counts reloads of the same scene): a watcher's way to see
   /// that a new scene stands where the old one did.
   uint64_t ScenesBuilt() const { return scenesBuilt_; }
@@ -206,6 +217,7 @@ class Runtime {
 
   static bool ShouldBeLive(const Component& c);
   void ApplyPendingLoad();
+  bool PendingLoadWaits() const;
   void UnloadAll(bool keepPersistent);
   Scene& BuildScene(const SceneCatalog::Entry& entry);
   void FinishBuild(SceneObject& root);
@@ -244,6 +256,8 @@ class Runtime {
   std::vector<std::unique_ptr<Scene>> scenes_;
   std::unique_ptr<Scene> persistent_;
   std::optional<int> pendingLoad_;
+  SceneReady sceneReady_;
+  bool waitingForScene_ = false;
   std::vector<std::unique_ptr<RuntimeService>> services_;
   std::vector<RuntimeService*> serviceByKey_;
   std::function<void()> draw_;

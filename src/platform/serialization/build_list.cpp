@@ -40,8 +40,8 @@ std::vector<BuildListEntry> ReadBuildList(ContentLibrary& library, std::string_v
   return out;
 }
 
-std::vector<BuildListEntry> RegisterBuildList(Runtime& runtime, std::string_view path) {
-  std::vector<BuildListEntry> entries = ReadBuildList(ContentLibrary::Of(runtime), path);
+std::vector<BuildListEntry> RegisterBuildList(Runtime& runtime, std::string_view path, BuildListFiles files) {
+  std::vector<BuildListEntry> entries = ReadBuildList(ContentLibrary::Of(runtime), path, files);
   for (const BuildListEntry& e : entries) runtime.Catalog().Set(e.name, SceneFileBuilder(e.file));
   return entries;
 }

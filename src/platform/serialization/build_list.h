@@ -46,7 +46,9 @@ std::string SaveBuildList(const std::vector<BuildListEntry>& entries, std::strin
 /// Reads the build list and registers its scenes in `runtime.Catalog()`, in list order, each
 /// with a builder that loads its file. A name the catalog already has keeps its build index
 /// and gets the file's builder. Nothing is registered when the list has a problem. Returns
-/// the entries.
-std::vector<BuildListEntry> RegisterBuildList(Runtime& runtime, std::string_view path = kBuildListFile);
+/// the entries. With `MayBeMissing` a scene whose file is missing is registered all the same
+/// (its file arrives later: the browser build's later levels).
+std::vector<BuildListEntry> RegisterBuildList(Runtime& runtime, std::string_view path = kBuildListFile,
+                                              BuildListFiles files = BuildListFiles::MustExist);
 
 }  // namespace platform

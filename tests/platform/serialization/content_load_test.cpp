@@ -287,6 +287,46 @@ TEST_F(ContentLoad, TheBuildListRegistersScenesInOrder) {
   EXPECT_NE(runtime_.ActiveScene()->Find("One"), nullptr);
 }
 
+TEST_F(ContentLoad, AListedSceneFileMayArriveLaterAndItsLoadWaitsForIt) {
+  Write("scenes/menu.json", SceneText(R"({"name": "Menu"})"));
+  Write("build_list.json", R"({"format": "shearball-build-list", "version": 1, "scenes": [
+    {"name": "Menu", "file": "scenes/menu.json"},
+    {"name": "Later", "file": "scenes/later.json"}
+  ]})");
+  EXPECT_THROW(RegisterBuildList(runtime_), ContentError) << "the game's reading wants every file";
+  const std::vector<BuildListEntry> entries = RegisterBuildList(runtime_, kBuildListFile, BuildListFiles::MayBeMissing);
+  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_NE(runtime_.Catalog().Find("Later"), nullptr);
+  // What the browser build holds its loads on: the file is there.
+  runtime_.SetSceneReady([&](const SceneCatalog::Entry& e) {
+    return std::filesystem::exists(library().Root() / entries[static_cast<size_t>(e.buildIndex)].file);
+  });
+  runtime_.LoadScene("Later");
+  Frames(2);
+  EXPECT_TRUE(runtime_.IsWaitingForScene());
+  EXPECT_EQ(runtime_.ActiveScene(), nullptr);
+  EXPECT_FALSE(log_.Contains("Cannot load scene"));
+
+  Write("scenes/later.json", SceneText(R"({"name": "Came"})"));
+  Frame();
+  ASSERT_NE(runtime_.ActiveScene(), nullptr);
+  EXPECT_EQ(runtime_.ActiveScene()->GetName(), "Later");
+  EXPECT_NE(runtime_.ActiveScene()->Find("Came"), nullptr);
+}
+
+TEST_F(ContentLoad, AListThatMayNameMissingFilesStillRefusesUnsafePaths) {
+  Write("build_list.json", R"({"format": "shearball-build-list", "version": 1, "scenes": [
+    {"name": "A", "file": "../outside.json"}
+  ]})");
+  try {
+    RegisterBuildList(runtime_, kBuildListFile, BuildListFiles::MayBeMissing);
+    ADD_FAILURE() << "no error for a path above the root";
+  } catch (const ContentError& e) {
+    EXPECT_EQ(std::string(e.what()), "build_list.json: scenes[0]: scene file \"../outside.json\": '..' climbs above the content root");
+  }
+  EXPECT_EQ(runtime_.Catalog().Count(), 0u);
+}
+
 TEST_F(ContentLoad, ABadBuildListRegistersNothing) {
   struct Case {
     const char* scenes;
