@@ -137,12 +137,12 @@ void PhysicsService::Register(Collider& c) {
   c.body_ = WorldOf(*scene).Add(desc);
   c.movingBody_ = c.moving;
   c.movedSteps_ = 0;
-  c.GetSceneObject().AddTransformListener(c);
+  c.GetSceneObject().WatchTransform(c);
 }
 
 void PhysicsService::Unregister(Collider& c) {
   if (c.body_.IsNull()) return;
-  c.GetSceneObject().RemoveTransformListener(c);
+  c.GetSceneObject().UnwatchTransform(c);
   if (Scene* scene = c.GetScene()) {
     auto it = worlds_.find(scene);
     if (it != worlds_.end()) it->second->Remove(c.body_);
@@ -172,7 +172,7 @@ void PhysicsService::SyncMoved() {
         physics::BodyDesc desc;
         world.Remove(c->body_);
         c->body_ = {};
-        c->GetSceneObject().RemoveTransformListener(*c);
+        c->GetSceneObject().UnwatchTransform(*c);
         const bool was = c->moving;
         c->moving = true;
         Register(*c);
@@ -219,7 +219,7 @@ void PhysicsService::SceneUnloading(Runtime&, Scene& scene) {
   scene.ForEachObject([&](SceneObject& o) {
     for (size_t i = 0; i < o.ComponentCount(); ++i)
       if (auto* c = ComponentAs<Collider>(&o.ComponentAt(i))) {
-        if (!c->body_.IsNull()) o.RemoveTransformListener(*c);
+        if (!c->body_.IsNull()) o.UnwatchTransform(*c);
         c->body_ = {};
       }
   });

@@ -574,6 +574,7 @@ void Runtime::FreeComponentNow(SceneObject& owner, Component& component) {
     Guarded(component, "OnDestroyed", [&] { component.OnDestroyed(); });
   }
   component.ReleaseId();
+  owner.UnwatchTransform(component);
   auto& list = owner.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; });
   if (it != list.end()) list.erase(it);
@@ -738,13 +739,14 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
 }
 
 SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) {
-  std::vector<std::pair<ObjectId, ObjectId>> map;
-  map.reserve(source.components_.size() + source.children_.size() + 8);  // a hair unit: one allocation
+  std::vector<std::pair<ObjectId, ObjectId>>& map = cloneMap_;
+  map.clear();
   std::unique_ptr<SceneObject> copy = CloneTree(source, map);
   RemapVisitor remap(map);
   copy->ForEachInTree([&](SceneObject& o) {
     for (auto& c : o.components_) c->VisitFields(remap);
   });
+  map.clear();
 
   Scene* scene = parent ? parent->Owner().GetScene() : ActiveScene();
   if (!scene) throw std::logic_error("Instantiate: no scene is loaded to hold a copy of '" + source.name_.Str() + "'");

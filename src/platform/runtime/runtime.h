@@ -250,6 +250,9 @@ class Runtime {
   int targetFrameRate_ = -1;
   float physicsAccumulator_ = 0.0f;
   uint32_t nextSerial_ = 1;
+  // Instantiate's map from originals to copies, kept between calls (a level makes
+  // 200,000 copies); free again before any moment of a copy runs.
+  std::vector<std::pair<ObjectId, ObjectId>> cloneMap_;
   uint64_t scenesBuilt_ = 0;
 
   HookList hooks_[kFrameHookCount];
