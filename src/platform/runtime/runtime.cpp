@@ -183,19 +183,35 @@ void Runtime::OnEnabledChanged(Component& c) {
 
 void Runtime::AddToHook(Component& c, FrameHook hook) {
   const size_t h = static_cast<size_t>(hook);
-  if (c.hookSlot_[h] >= 0) return;
+  if (c.hookEntry_ < 0) {
+    if (freeHookSlots_.empty()) {
+      c.hookEntry_ = static_cast<int32_t>(hookSlots_.size());
+      hookSlots_.push_back({-1, -1, -1});
+    } else {
+      c.hookEntry_ = freeHookSlots_.back();
+      freeHookSlots_.pop_back();
+    }
+  }
+  int32_t& slot = hookSlots_[static_cast<size_t>(c.hookEntry_)][h];
+  if (slot >= 0) return;
   HookList& list = hooks_[h];
-  c.hookSlot_[h] = static_cast<int32_t>(list.items.size());
+  slot = static_cast<int32_t>(list.items.size());
   list.items.push_back(&c);
 }
 
 void Runtime::RemoveFromHook(Component& c, FrameHook hook) {
+  if (c.hookEntry_ < 0) return;
   const size_t h = static_cast<size_t>(hook);
-  if (c.hookSlot_[h] < 0) return;
+  std::array<int32_t, kFrameHookCount>& slots = hookSlots_[static_cast<size_t>(c.hookEntry_)];
+  if (slots[h] < 0) return;
   HookList& list = hooks_[h];
-  list.items[static_cast<size_t>(c.hookSlot_[h])] = nullptr;
-  c.hookSlot_[h] = -1;
+  list.items[static_cast<size_t>(slots[h])] = nullptr;
+  slots[h] = -1;
   ++list.holes;
+  if (slots[0] < 0 && slots[1] < 0 && slots[2] < 0) {
+    freeHookSlots_.push_back(c.hookEntry_);
+    c.hookEntry_ = -1;
+  }
 }
 
 void Runtime::SetFrameHookEnabled(Component& c, FrameHook hook, bool enabled) {
@@ -212,13 +228,35 @@ void Runtime::Compact(HookList& list, FrameHook hook) {
   size_t out = 0;
   for (Component* c : list.items) {
     if (!c) continue;
-    c->hookSlot_[h] = static_cast<int32_t>(out);
+    hookSlots_[static_cast<size_t>(c->hookEntry_)][h] = static_cast<int32_t>(out);
     list.items[out++] = c;
   }
   list.items.resize(out);
   list.holes = 0;
   // A scene that once listed many components should not keep their memory.
   if (list.items.capacity() > 1024 && list.items.capacity() > 4 * list.items.size()) list.items.shrink_to_fit();
+  // Nor their positions: every hair unit's entity is listed for its first frame only.
+  if (freeHookSlots_.size() > 1024 && 2 * freeHookSlots_.size() > hookSlots_.size()) RenumberHookSlots();
+}
+
+void Runtime::RenumberHookSlots() {
+  std::vector<std::array<int32_t, kFrameHookCount>> table;
+  table.reserve(hookSlots_.size() - freeHookSlots_.size());
+  std::vector<int32_t> renumbered(hookSlots_.size(), -1);
+  std::vector<Component*> members;
+  for (HookList& l : hooks_)
+    for (Component* c : l.items) {
+      if (!c || c->hookEntry_ < 0) continue;
+      int32_t& to = renumbered[static_cast<size_t>(c->hookEntry_)];
+      if (to >= 0) continue;  // met in an earlier list
+      to = static_cast<int32_t>(table.size());
+      table.push_back(hookSlots_[static_cast<size_t>(c->hookEntry_)]);
+      members.push_back(c);
+    }
+  for (Component* c : members) c->hookEntry_ = renumbered[static_cast<size_t>(c->hookEntry_)];
+  hookSlots_.swap(table);
+  freeHookSlots_.clear();
+  freeHookSlots_.shrink_to_fit();
 }
 
 size_t Runtime::FrameHookCount(FrameHook hook) const {

@@ -218,6 +218,7 @@ class Runtime {
   void AddToHook(Component& c, FrameHook hook);
   void RemoveFromHook(Component& c, FrameHook hook);
   void Compact(HookList& list, FrameHook hook);
+  void RenumberHookSlots();
   void PhysicsSteps();
   void ReleaseDestroyed();
   void MarkDestroyed(SceneObject& object);
@@ -256,6 +257,10 @@ class Runtime {
   uint64_t scenesBuilt_ = 0;
 
   HookList hooks_[kFrameHookCount];
+  // Positions in the lists of the components in at least one, by `Component::hookEntry_`
+  // (most components of a level are in none, so they do not carry these).
+  std::vector<std::array<int32_t, kFrameHookCount>> hookSlots_;
+  std::vector<int32_t> freeHookSlots_;
   int walking_[kFrameHookCount] = {0, 0, 0};
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> starting_;

@@ -169,7 +169,7 @@ class Component : public Object {
   bool watchesTransform_ : 1 = false;      // told of its object's moves
   uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted
   uint16_t typeIndex_ = 0;                 // the registered type (see ComponentTypeAt)
-  std::array<int32_t, kFrameHookCount> hookSlot_{-1, -1, -1};  // index in the runtime's lists
+  int32_t hookEntry_ = -1;                 // its positions in the runtime's lists, while in one
   uint32_t serial_ = 0;                    // creation order inside the runtime
   SceneObject* owner_ = nullptr;
 };
