@@ -12,8 +12,11 @@
 //   FindLines/N    Runtime::FindAllActive<LineRenderer> in the same world: what the
 //                  renderer's periodic look for line renderers costs.
 //   Match/N        a whole match as the game builds it (GameCore::BuildMatch) with N hair
-//                  units, started, the autopilot and the rivals cutting; 540×960 with 4×
-//                  multisampling like the game's window. Counters add the game's tick.
+//                  units, 540×960 with 4× multisampling like the game's window, twice:
+//                  started (the autopilot and the rivals cutting) and never started, drawn
+//                  in turn. Counters: the median fps of each, runningCost (running frame
+//                  time over standing), and the running match's game tick, uploads and
+//                  particles. Each iteration is one frame of each.
 //
 // Run from the Release build:  SDL_VIDEODRIVER=offscreen bench/frontend/render_bench
 
@@ -39,6 +42,8 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -181,6 +186,53 @@ void StaticFrame(benchmark::State& state) {
 }
 BENCHMARK(StaticFrame)->Arg(1000)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// A match built in code in its own runtime and renderer, drawn into the shared window.
+struct MatchWorld {
+  platform::Runtime runtime;
+  GameCore::MatchConfig config;
+  GameCore::MatchTemplates templates;
+  frontend::Renderer renderer;
+  frontend::RenderStats stats;
+  Clock::duration drawTime{};
+
+  static platform::RuntimeOptions Options() {
+    platform::RuntimeOptions ro;
+    ro.seed = 7;
+    return ro;
+  }
+  explicit MatchWorld(int hair) : runtime(Options()) {
+    runtime.MakeCurrent();
+    runtime.Input().SetScreenSize({540, 960});
+    platform::RegisterDefaultMeshes(runtime.Service<platform::MeshLibrary>());
+    config.hairCount = hair;
+    config.matchLength = 1e6f;  // the clock never ends the match while measuring
+    templates = GameCore::MatchTemplates::Make(config);
+    runtime.Catalog().Add("Match", [this](platform::Scene& s) { GameCore::BuildMatch(s, config, templates); });
+    runtime.LoadSceneNow("Match");
+    runtime.SetDrawCallback([this] {
+      const auto t0 = Clock::now();
+      stats = renderer.Draw(runtime);
+      drawTime = Clock::now() - t0;
+    });
+  }
+  // Returns the game tick's milliseconds without the drawing.
+  double Tick() {
+    runtime.MakeCurrent();
+    const auto t0 = Clock::now();
+    runtime.Tick(1.0f / 60.0f);
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0 - drawTime).count();
+  }
+};
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0.0;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+// The same match twice, drawn in turn with the same settings: one started (the autopilot
+// and the rivals run and cut), one never started (everything stands still; the camera is
+// where the running one started). Turn-taking gives both the same load of a shared machine.
 void Match(benchmark::State& state) {
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
   frontend::Window* window = SharedWindow(4);
@@ -188,46 +240,46 @@ void Match(benchmark::State& state) {
     state.SkipWithError("no window");
     return;
   }
-  platform::RuntimeOptions ro;
-  ro.seed = 7;
-  platform::Runtime runtime(ro);
-  runtime.Input().SetScreenSize({540, 960});
-  platform::RegisterDefaultMeshes(runtime.Service<platform::MeshLibrary>());
-  GameCore::MatchConfig config;
-  config.hairCount = static_cast<int>(state.range(0));
-  config.matchLength = 1e6f;  // the clock never ends the match while measuring
-  GameCore::MatchTemplates templates = GameCore::MatchTemplates::Make(config);
-  runtime.Catalog().Add("Match", [&](platform::Scene& s) { GameCore::BuildMatch(s, config, templates); });
-  runtime.LoadSceneNow("Match");
-  frontend::Renderer renderer;
-  frontend::RenderStats stats;
-  Clock::duration drawTime{};
-  runtime.SetDrawCallback([&] {
-    const auto t0 = Clock::now();
-    stats = renderer.Draw(runtime);
-    drawTime = Clock::now() - t0;
-  });
+  const int hair = static_cast<int>(state.range(0));
+  MatchWorld standing(hair), running(hair);
   // The follow camera turns to the player over the first second; hair is placed at start.
   for (int f = 0; f < 90; ++f) {
-    if (f == 10) Templates::Observer::Instance().OnStartGame.Invoke();
-    runtime.Tick(1.0f / 60.0f);
+    if (f == 10) {
+      running.runtime.MakeCurrent();
+      Templates::Observer::Instance().OnStartGame.Invoke();
+    }
+    standing.Tick();
+    running.Tick();
   }
-  double prepare = 0, tick = 0;
-  for (auto _ : state) {
+  std::vector<double> still, play;
+  double prepare = 0, tick = 0, uploaded = 0, particles = 0;
+  const auto frame = [&](MatchWorld& w, std::vector<double>& times) {
     const auto t0 = Clock::now();
-    runtime.Tick(1.0f / 60.0f);
-    tick += std::chrono::duration<double, std::milli>(Clock::now() - t0 - drawTime).count();
+    const double ms = w.Tick();
     glFinish();
     window->Present();
-    prepare += stats.prepareMs;
+    times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    return ms;
+  };
+  for (auto _ : state) {
+    frame(standing, still);
+    tick += frame(running, play);
+    prepare += running.stats.prepareMs;
+    uploaded += static_cast<double>(running.stats.uploadedBytes);
+    particles += running.stats.particles;
   }
   const auto n = static_cast<double>(state.iterations());
-  state.counters["drawCalls"] = stats.drawCalls;
-  state.counters["strandsDrawn"] = static_cast<double>(stats.instances);
+  const double stillMs = Median(still), playMs = Median(play);
+  state.counters["drawCalls"] = running.stats.drawCalls;
+  state.counters["strandsDrawn"] = static_cast<double>(running.stats.instances);
   state.counters["prepareMs"] = prepare / n;
   state.counters["gameTickMs"] = tick / n;
-  state.counters["fps"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
+  state.counters["uploadKB"] = uploaded / n / 1024.0;
+  state.counters["particles"] = particles / n;
+  state.counters["standingFps"] = 1000.0 / stillMs;
+  state.counters["runningFps"] = 1000.0 / playMs;
+  state.counters["runningCost"] = playMs / stillMs;
 }
-BENCHMARK(Match)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(4.0);
+BENCHMARK(Match)->Arg(50000)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(150);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // shearball-author: the authoring operations that an editor would offer, on scene files.
 //
 //   shearball-author templates            write the standard templates (hair unit, score row, shop)
+//   shearball-author hair-template NAME   write a coat: a hair unit template with its colour and size
 //   shearball-author new-level NAME ...   write a level scene: surface, players, camera, screens
 //   shearball-author bake --scene NAME    generate the hair over the surface and snap it onto it
 //   shearball-author clear|strip|snap     the hair tool's other operations
@@ -17,10 +18,13 @@
 #include "app/level_builder_shop.h"
 #include "core/constants.h"
 #include "economy/coin_animator.h"
+#include "gameplay/hair/hair_unit.h"
 #include "gameplay/hair/placement.h"
 #include "gameplay/match/game_manager.h"
 #include "level_flow/level_manager.h"
 #include "gameplay/match/match_builder.h"
+#include "platform/graphics/camera.h"
+#include "platform/graphics/renderer.h"
 #include "platform/log/log.h"
 #include "platform/physics/colliders.h"
 #include "platform/runtime/runtime.h"
@@ -36,12 +40,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -126,6 +132,15 @@ GameCore::Hairs::HairsGenerate& FindGenerator(platform::Scene& scene, const std:
 
 size_t CountChildren(const platform::SceneObject& o) { return o.ChildCount(); }
 
+// "#rrggbb" as a colour; throws naming the option.
+platform::Color ParseHexColor(const std::string& option, const std::string& text) {
+  const bool ok = text.size() == 7 && text[0] == '#' &&
+                  text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+  if (!ok) throw std::invalid_argument(fmt::format("{}: expected a colour \"#rrggbb\", found \"{}\"", option, text));
+  const auto byte = [&](size_t at) { return static_cast<uint8_t>(std::stoi(text.substr(at, 2), nullptr, 16)); };
+  return platform::Color::FromBytes(byte(1), byte(3), byte(5));
+}
+
 // A scene name becomes a file name under scenes/: nothing that could leave the folder.
 CLI::Validator SceneName() {
   return CLI::Validator(
@@ -140,12 +155,27 @@ CLI::Validator SceneName() {
 
 // ---- templates ------------------------------------------------------------------------
 
+// The hair unit as levels place it: baked units already sit on the surface, so the unit
+// carries no play-time snap. (That snap casts along world axes; on a round body it moves
+// the units of a belt above the equator to their mirror image below it, which left a bare
+// ring on every level, and it costs a ray cast per unit on a level's first frame.)
+std::string BakedHairTemplate(platform::Runtime& rt, const platform::SceneObject& unit) {
+  platform::ContentLibrary& library = platform::ContentLibrary::Of(rt);
+  rt.CreateScene("Hair template");  // the copy below is a root of it
+  platform::SceneObject& copy = rt.Instantiate(unit);
+  if (auto* snap = copy.GetComponent<GameCore::Hairs::HairPositioning>()) rt.DestroyImmediate(*snap);
+  std::string text = platform::SaveTemplate(library, copy);
+  rt.DestroyImmediate(copy);
+  return text;
+}
+
 int WriteTemplates(const Common& c, bool force) {
   auto rt = AuthoringRuntime(c);
   auto& library = platform::ContentLibrary::Of(*rt);
   const GameCore::MatchConfig config;
   std::map<std::string, std::unique_ptr<platform::SceneObject>> files;
-  files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius, /*forAuthoring=*/true);
+  // The bake gives freshly generated units their authoring snap and takes it off again.
+  files["templates/hair_unit.json"] = GameCore::MakeHairTemplate(config.hairRadius);
   files["templates/score_row.json"] = GameCore::MakeScoreRowTemplate();
   files[Templates::UI::kCoinTemplatePath] = Templates::UI::MakeCoinTemplate("images/currency/coin.png");
   for (auto& [path, root] : files) {
@@ -153,7 +183,8 @@ int WriteTemplates(const Common& c, bool force) {
       std::cout << path << " exists (use --force to replace it)\n";
       continue;
     }
-    WriteChecked(c, library, path, platform::SaveTemplate(library, *root));
+    const bool hair = root->GetComponent<GameCore::Hairs::HairData>() != nullptr;
+    WriteChecked(c, library, path, hair ? BakedHairTemplate(*rt, *root) : platform::SaveTemplate(library, *root));
     std::cout << "wrote " << path << "\n";
   }
   // The coin flight's pool: registered under its template's name, "CoinUI".
@@ -165,7 +196,7 @@ int WriteTemplates(const Common& c, bool force) {
   }
   // The shop window of every level, built for the economy file.
   if (force || !fs::exists(c.content / shearball::kShopTemplatePath)) {
-    platform::WriteContentFile(library, shearball::kShopTemplatePath, shearball::MakeShopTemplate(*rt));
+    WriteChecked(c, library, shearball::kShopTemplatePath, shearball::MakeShopTemplate(*rt));
     std::cout << "wrote " << shearball::kShopTemplatePath << "\n";
   }
   return 0;
@@ -220,6 +251,55 @@ int WriteSpawnerExample(const Common& c, bool force) {
   return 0;
 }
 
+// ---- hair-template --------------------------------------------------------------------
+
+struct CoatOptions {
+  std::string name;
+  std::string color;
+  float width = 1.0f;
+  float length = 1.0f;
+  int clippings = 6;
+  std::string mesh = "strand";
+  bool force = false;
+};
+
+// A hair unit whose strand has the coat's colour and size. The unit's scale sizes the
+// strand (x and z its width, y its length); the trigger keeps its size in the world. A cut
+// throws clippings of the strand's colour that fall back onto the body.
+int WriteCoat(const Common& c, const CoatOptions& o) {
+  const platform::Color color = ParseHexColor("--color", o.color);
+  if (o.name.empty() || o.name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-") !=
+                            std::string::npos)
+    throw std::invalid_argument("hair-template: the coat name may hold letters, digits, '_' and '-', found \"" + o.name + "\"");
+  const std::string path = "templates/hair_" + o.name + ".json";
+  if (!o.force && fs::exists(c.content / path)) {
+    std::cerr << path << " exists (use --force to replace it)\n";
+    return 1;
+  }
+  auto rt = AuthoringRuntime(c);
+  auto& library = platform::ContentLibrary::Of(*rt);
+  const GameCore::MatchConfig config;
+  std::unique_ptr<platform::SceneObject> unit = GameCore::MakeHairTemplate(config.hairRadius);
+  unit->GetTransform().SetLocalScale({o.width, o.length, o.width});
+  unit->GetComponent<platform::SphereCollider>()->radius = config.hairRadius / std::max(o.width, o.length);
+  auto* renderer = unit->GetComponent<platform::MeshRenderer>();
+  renderer->mesh = o.mesh;
+  platform::Material material = renderer->MainMaterial();
+  material.color = color;
+  renderer->SetMaterials({material});
+  auto& clip = *unit->GetComponent<platform::ParticleSystem>();
+  clip.color = color;
+  clip.burstCount = o.clippings;
+  clip.lifetime = 0.75f;
+  clip.speed = 2.2f;
+  clip.size = 0.08f * o.length;
+  clip.spreadDegrees = 110.0f;
+  clip.gravity = 9.0f;
+  WriteChecked(c, library, path, BakedHairTemplate(*rt, *unit));
+  std::cout << "wrote " << path << "\n";
+  return 0;
+}
+
 // ---- new-level ------------------------------------------------------------------------
 
 struct LevelOptions {
@@ -235,6 +315,9 @@ struct LevelOptions {
   int seed = 1;
   float matchLength = 20.0f;
   float rivalSpeed = 4.0f;
+  std::string hairTemplate = "templates/hair_unit.json";
+  std::optional<std::string> skin;
+  std::optional<std::string> skyTop, skyBottom;
   bool force = false;
 };
 
@@ -297,10 +380,25 @@ int NewLevel(const Common& c, const LevelOptions& o, const shearball::author::Re
   if (registration.enabled) plan = shearball::author::PlanRegistration(c.content, o.name, path, registration, false);
   GameCore::MatchConfig config = ConfigFor(o);
   GameCore::MatchTemplates templates;
-  templates.hair = &library.Template("templates/hair_unit.json");
+  templates.hair = &library.Template(o.hairTemplate);
   templates.scoreRow = &library.Template("templates/score_row.json");
+  const std::optional<platform::Color> skin =
+      o.skin ? std::optional(ParseHexColor("--skin", *o.skin)) : std::nullopt;
+  const std::optional<platform::Color> skyTop =
+      o.skyTop ? std::optional(ParseHexColor("--sky-top", *o.skyTop)) : std::nullopt;
+  const std::optional<platform::Color> skyBottom =
+      o.skyBottom ? std::optional(ParseHexColor("--sky-bottom", *o.skyBottom)) : std::nullopt;
   rt->Catalog().Add(o.name, [&](platform::Scene& s) {
     const GameCore::BuiltMatch match = GameCore::BuildMatch(s, config, templates);
+    if (skin) {
+      auto* surface = match.surface->GetComponent<platform::MeshRenderer>();
+      platform::Material ground = surface->MainMaterial();
+      ground.color = *skin;
+      surface->SetMaterials({ground});
+    }
+    auto* camera = match.camera->GetComponent<platform::Camera>();
+    if (skyTop) camera->backgroundTop = *skyTop;
+    if (skyBottom) camera->backgroundBottom = *skyBottom;
     shearball::BuildLevelFlow(s, match, shearball::LevelFlowConfig{});
   });
   // A first level makes the queue it names; a scene that cannot be built is not saved.
@@ -365,6 +463,35 @@ size_t ClearStartSpots(platform::Scene& scene, GameCore::Hairs::HairsGenerate& g
   return doomed.size();
 }
 
+// Fresh units stand upright in the world; the snap casts along a unit's own up axis first,
+// and on a round body a ray along world up enters the surface at the mirror image of a unit
+// just above the equator, which moved a whole belt of units below it. Each unit is turned
+// onto the normal of the site it was made at, so its snap finds the surface where it stands.
+void FaceSiteNormals(GameCore::Hairs::HairsGenerate& generator) {
+  const platform::MeshFilter* filter = generator._meshFilter.Get();
+  const std::shared_ptr<const platform::Mesh> mesh = filter ? filter->GetMesh() : nullptr;
+  if (!mesh || mesh->normals.size() != mesh->positions.size()) return;
+  const platform::Transform& mt = filter->GetTransform();
+  const platform::Vector3 s = mt.LocalScale();
+  const platform::Quaternion r = mt.Rotation();
+  const platform::Vector3 t = mt.Position();
+  // Units sit exactly where the generator put them: at t + r·(s ⊙ vertex).
+  std::unordered_map<uint64_t, platform::Vector3> normalAt;
+  const auto key = [](const platform::Vector3& p) {
+    const auto bits = [](float f) { return static_cast<uint64_t>(std::bit_cast<uint32_t>(f)); };
+    return bits(p.x) * 0x9e3779b97f4a7c15ull ^ bits(p.y) * 0xc2b2ae3d27d4eb4full ^ bits(p.z);
+  };
+  normalAt.reserve(mesh->positions.size());
+  for (size_t i = 0; i < mesh->positions.size(); ++i)
+    normalAt.emplace(key(t + r * (s * mesh->positions[i])), platform::Normalized(r * (mesh->normals[i] / s)));
+  platform::SceneObject& hairs = generator.GetSceneObject();
+  for (size_t i = 0; i < hairs.ChildCount(); ++i) {
+    platform::Transform& unit = hairs.ChildAt(i).GetTransform();
+    if (const auto it = normalAt.find(key(unit.Position())); it != normalAt.end())
+      unit.SetRotation(platform::FromToRotation(platform::vec::Up, it->second));
+  }
+}
+
 struct HairOptions {
   std::string scene;
   std::optional<float> count;
@@ -375,7 +502,7 @@ struct HairOptions {
 };
 
 int HairOperation(const Common& c, const std::string& op, const HairOptions& h) {
-  Steps steps(op == "bake" ? 6 : 3);
+  Steps steps(op == "bake" ? 7 : 3);
   steps.Begin("loading " + h.scene);
   auto rt = AuthoringRuntime(c, h.seed);
   auto& library = platform::ContentLibrary::Of(*rt);
@@ -388,18 +515,50 @@ int HairOperation(const Common& c, const std::string& op, const HairOptions& h) 
     steps.Begin(fmt::format("destroying {} generated units", CountChildren(generator.GetSceneObject())));
     generator.OnDestroyChilds();
   }
+  // Freshly generated units carry the authoring snap; the bake takes it off again once they
+  // sit on the surface, so the level loads units exactly like its template, one packed row each.
+  const platform::SceneObject* play = generator._hairTemplate.Get();
+  platform::SceneObject* authoring = nullptr;
   if (op == "bake") {
     if (h.count) generator._count = *h.count;
     if (h.random) generator._randomIndex = true;
     if (h.spread) generator._randomPosRad = 1.0f;
+    if (play && !play->GetComponent<GameCore::Hairs::HairGroupPositioning>()) {
+      authoring = &rt->Instantiate(*play);
+      authoring->AddComponent<GameCore::Hairs::HairGroupPositioning>();
+      generator._hairTemplate = authoring;
+    }
     steps.Begin(fmt::format("generating {:.0f} units", generator._count));
+    // The random offset snaps a unit along its own up axis: it comes after the units are
+    // turned onto their sites' normals (below), as the generator would do it otherwise.
+    const float spread = generator._randomPosRad;
+    generator._randomPosRad = 0.0f;
     generator.OnGenerate();
+    generator._randomPosRad = spread;
+    if (authoring) {
+      generator._hairTemplate = const_cast<platform::SceneObject*>(play);
+      rt->DestroyImmediate(*authoring);
+    }
+    FaceSiteNormals(generator);
+    if (spread != 0.0f) {
+      platform::SceneObject& hairs = generator.GetSceneObject();
+      for (size_t i = 0; i < hairs.ChildCount(); ++i) {
+        const platform::Vector2 c = rt->GetRandom().InsideUnitCircle();
+        if (auto* p = hairs.ChildAt(i).GetComponent<GameCore::Hairs::HairGroupPositioning>()) p->AddPosFromRotate({c.x, 0.0f, c.y});
+      }
+    }
   }
   if (op == "bake" || op == "snap") {
     steps.Begin(fmt::format("snapping {} units onto the surface", CountChildren(generator.GetSceneObject())));
     for (int i = 0; i < h.frames; ++i) rt->Tick(1.0f / 60.0f);
   }
   if (op == "bake") {
+    if (authoring) {
+      steps.Begin("removing the authoring snap");
+      generator.OnDestroyPositioningComponents();
+      platform::SceneObject& hairs = generator.GetSceneObject();
+      for (size_t i = 0; i < hairs.ChildCount(); ++i) library.RememberInstance(hairs.ChildAt(i), *play);
+    }
     steps.Begin("clearing the players' start spots");
     const size_t removed = ClearStartSpots(scene, generator);
     std::cout << fmt::format(" ({} {} under blades)", removed, removed == 1 ? "unit" : "units");
@@ -547,9 +706,33 @@ int main(int argc, char** argv) {
   newLevel->add_option("--rival-speed", level.rivalSpeed, "Rivals' speed (units per second)")
       ->check(shearball::FiniteRange(0.0, 100.0))
       ->capture_default_str();
+  newLevel->add_option("--hair-template", level.hairTemplate, "The hair unit template (a coat: see hair-template)")
+      ->capture_default_str();
+  newLevel->add_option("--skin", level.skin, "Colour of the body under the hair, \"#rrggbb\"");
+  newLevel->add_option("--sky-top", level.skyTop, "Colour of the sky above, \"#rrggbb\"");
+  newLevel->add_option("--sky-bottom", level.skyBottom, "Colour of the sky at the horizon, \"#rrggbb\"");
   newLevel->add_flag("--force", level.force, "Replace an existing file");
   shearball::author::RegisterOptions levelRegistration, preloaderRegistration;
   shearball::author::AddRegisterOptions(*newLevel, levelRegistration, /*withFlag=*/true);
+
+  CoatOptions coat;
+  auto* hairTemplate = app.add_subcommand(
+      "hair-template", "Write a coat: templates/hair_NAME.json, a hair unit with the strand's colour and size");
+  hairTemplate->add_option("name", coat.name, "Coat name (the file is templates/hair_NAME.json)")->required();
+  hairTemplate->add_option("--color", coat.color, "Colour of the strands, \"#rrggbb\"")->required();
+  hairTemplate->add_option("--width", coat.width, "Strand width, times the default strand's")
+      ->check(CLI::Range(0.05f, 10.0f))
+      ->capture_default_str();
+  hairTemplate->add_option("--length", coat.length, "Strand length, times the default strand's")
+      ->check(CLI::Range(0.05f, 10.0f))
+      ->capture_default_str();
+  hairTemplate->add_option("--clippings", coat.clippings, "Clippings a cut throws")
+      ->check(CLI::Range(0, 64))
+      ->capture_default_str();
+  hairTemplate->add_option("--mesh", coat.mesh, "The strand shape: strand (one) or tuft (two side by side)")
+      ->check(CLI::IsMember({"strand", "tuft"}))
+      ->capture_default_str();
+  hairTemplate->add_flag("--force", coat.force, "Replace an existing file");
 
   auto* preloader =
       app.add_subcommand("preloader", "Write the first scene: the level sequence's preloader and the publisher services");
@@ -590,6 +773,7 @@ int main(int argc, char** argv) {
   common.errors = &errors;
   try {
     if (templates->parsed()) return WriteTemplates(common, force);
+    if (hairTemplate->parsed()) return WriteCoat(common, coat);
     if (newLevel->parsed()) return NewLevel(common, level, levelRegistration);
     if (preloader->parsed()) return NewPreloader(common, preloaderRegistration);
     if (bake->parsed()) return HairOperation(common, "bake", hair);

@@ -199,7 +199,7 @@ void BuildLevelFlow(platform::Scene& scene, const GameCore::BuiltMatch& match, c
   const Vector3 view = center + platform::Normalized(out + platform::vec::Up * 0.6f) * distance;
   SceneObject& start = scene.CreateObject("StartView");
   start.GetTransform().SetPositionAndRotation(view, platform::LookRotation(center - view, platform::vec::Up));
-  start.AddComponent<lm::StartCameraAnimation>();
+  start.AddComponent<lm::StartCameraAnimation>()._startDelay = config.startDelay;
 
   SceneObject& canvas = *match.canvas;
   BuildLevelBars(scene, canvas);

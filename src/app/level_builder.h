@@ -15,6 +15,9 @@ struct LevelFlowConfig {
   std::string levelsQueue = "data/levels_queue.json";
   Templates::LevelManagement::ScenesLoadType loadType = Templates::LevelManagement::ScenesLoadType::RandomAfterLinear;
   bool countBonusLevels = false;
+  // The view of the whole body before the camera flies in. Short: with the second of flight,
+  // the tap prompt shows within three seconds of opening the game, in the browser too.
+  float startDelay = 0.5f;
 };
 
 /// Adds the level flow to a scene that `GameCore::BuildMatch` filled (during its build).

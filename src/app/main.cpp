@@ -115,12 +115,12 @@ int main(int argc, char** argv) {
                    "instead.\n";
       o.headless = true;
     }
-    if (!o.headless && (o.levels || o.restartOnLoss || o.matchLength)) {
-      std::cout << "--levels, --restart-on-loss and --match-length apply to headless play only (--headless); the "
-                   "window plays as a player would.\n";
+    if (!o.headless && (o.levels || o.restartOnLoss)) {
+      std::cout << "--levels and --restart-on-loss apply to headless play only (--headless); the window plays as a "
+                   "player would.\n";
     }
-    if (o.headless && (o.script || o.screenshot)) {
-      std::cout << "--script and --screenshot apply to the window only; headless play ignores them.\n";
+    if (o.headless && o.screenshot) {
+      std::cout << "--screenshot applies to the window only; headless play takes no pictures.\n";
     }
 #if SHEARBALL_HAS_WINDOW
     if (!o.headless) {

@@ -5,8 +5,8 @@
 ///
 /// One renderer, two shader dialects: shaders are written for GLSL 3.30 core and begin
 /// with "#version 330 core"; in the browser build `Program` turns that line into GLSL ES
-/// 3.00's with high precision defaults, and the shaders test `GL_ES` where the two differ
-/// (buffer textures: see `TexelBuffer`).
+/// 3.00's with high precision defaults. The shaders keep to what the two dialects share
+/// (no buffer textures: the renderer keeps strand data in a float 2D texture).
 
 #include <GL/glew.h>
 
@@ -68,34 +68,6 @@ class Program {
 
  private:
   Name<DeleteProgram> program_;
-};
-
-/// Float RGBA texels addressed by one index, which a vertex shader reads by `gl_VertexID`
-/// (vertex pulling). A buffer texture where GL has them (GL 3.3); rows of
-/// `kTexelsPerRow` texels of a 2D RGBA32F texture where it does not (WebGL2). Shaders
-/// declare it as `TexelBuffer` and read it with `FetchTexel(sampler, index)`
-/// (`kTexelBufferGlsl` in scene_shaders.h).
-class TexelBuffer {
- public:
-  static constexpr int kRowBits = 11;
-  static constexpr size_t kTexelsPerRow = size_t{1} << kRowBits;
-
-  /// Makes room for `texels` texels (at least one); what was written before is lost.
-  void Reserve(size_t texels);
-  /// Writes `count` texels (4 floats each) from `rgba` at texel `first`; they must fit the
-  /// reserved room. Leaves nothing bound.
-  void Write(size_t first, const float* rgba, size_t count);
-  /// Binds the texels to texture unit `unit` (0, 1, ...), which stays the active unit.
-  void Bind(int unit) const;
-  size_t Capacity() const { return capacity_; }
-  explicit operator bool() const { return static_cast<bool>(texture_); }
-  /// The most texels this GL driver can hold in one.
-  static size_t MaxTexels();
-
- private:
-  Buffer buffer_;  // GL 3.3 only
-  Texture texture_;
-  size_t capacity_ = 0;
 };
 
 /// glMultiDrawElements, also where WebGL2 lacks its multi-draw extension (one draw per

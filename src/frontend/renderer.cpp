@@ -49,11 +49,11 @@ struct Renderer::GpuMesh {
   gl::Buffer vertices;  // position and normal, interleaved
   gl::Buffer indices;
   GLsizei indexCount = 0;
-  // Vertex pulling (hair): the vertices as texels x, y, z, height 0..1, and an element
-  // list repeating the mesh's triangles for consecutive strands (strand k uses vertex ids
-  // k·vertices + i), so shared corners are shaded once.
-  gl::TexelBuffer shape;
-  GLsizei shapeVertices = 0;
+  // Vertex pulling (hair): the vertices as x, y, z, height 0..1 (a uniform array), and an
+  // element list repeating the mesh's triangles for consecutive strands (strand k uses
+  // vertex ids k·vertices + i), so shared corners are shaded once.
+  std::vector<Vector4> shape;
+  float shapeHeight = 0.0f;
   gl::VertexArray strandVao;
   gl::Buffer strandIndices;
   size_t strandCapacity = 0;
@@ -71,14 +71,15 @@ struct Renderer::StrandChunk {
   float radius = 0.0f;
   Vector3 axis{0.0f, 1.0f, 0.0f};  // mean strand direction
   float spread = 0.0f;             // largest angle of a strand from the axis, radians
+  float length = 0.0f;             // longest strand, world units
 };
 
 struct Renderer::GpuBatch {
   uint64_t meshSerial = 0;
   gl::VertexArray vao;        // lit and unlit: mesh and instance attributes
   gl::Buffer instances;       // lit: RenderInstance
-  gl::TexelBuffer strands;    // hair: two RGBA32F texels per strand
-  size_t capacity = 0;        // instances the buffer has room for
+  gl::Texture strandTexture;  // hair: kStrandTexels RGBA32F texels per strand, kStrandsPerRow a row
+  size_t capacity = 0;        // instances (strands) the buffer (texture) has room for
   uint64_t seenFrame = 0;
   // Hair: bounds of each chunk of strands, for culling.
   std::vector<StrandChunk> chunks;
@@ -87,6 +88,7 @@ struct Renderer::GpuBatch {
   std::vector<uint32_t> order;
   std::vector<uint32_t> slotOf;
   size_t sortedCount = 0;  // slots placed by the last sort; later ones are in the tail chunk
+  float shapeHeight = 1.0f;  // the strand mesh's length: instance axis lengths times this are world lengths
 };
 
 struct Renderer::Frame {
@@ -98,11 +100,22 @@ struct Renderer::Frame {
   Vector3 light{0, 1, 0};
   Color skyTop, skyBottom;
   float time = 0.0f;
+  float pixelsPerUnit = 1.0f;  // on-screen pixels of one unit at distance 1 (vertically)
 };
 
+float Renderer::StrandKeep(float length, float distance, const Frame& frame) const {
+  if (!(options_.strandLodPixels > 0.0f)) return 1.0f;
+  const float pixels = length * frame.pixelsPerUnit / std::max(distance, 1e-3f) / options_.strandLodPixels;
+  return std::clamp(pixels * pixels, std::clamp(options_.strandLodMinKeep, 0.01f, 1.0f), 1.0f);
+}
+
 namespace {
-constexpr size_t kHairFloats = 8;  // two RGBA32F texels per strand
-constexpr size_t kParticleFloats = 8;
+constexpr size_t kStrandTexels = 3;      // RGBA32F texels per strand
+constexpr size_t kStrandsPerRow = 512;   // as in the hair vertex shader
+constexpr size_t kHairFloats = kStrandTexels * 4;
+constexpr size_t kMaxShapeVertices = 16;  // uShape's size in the hair vertex shader
+constexpr size_t kParticleFloats = 12;
+constexpr size_t kShadowFloats = 8;
 constexpr size_t kLineFloats = 7;
 constexpr size_t kMergeGap = 8;  // changed slots this close are sent as one range
 uint64_t nextMeshSerial = 1;
@@ -112,21 +125,6 @@ uint32_t PackColor(const Color& c) {
   return byte(c.r) | (byte(c.g) << 8) | (byte(c.b) << 16) | (byte(c.a) << 24);
 }
 
-// Root, width scale (length of the x axis), length axis (the y column) and colour.
-void PackStrand(const RenderInstance& in, float* out) {
-  out[0] = in.rows[0].w;
-  out[1] = in.rows[1].w;
-  out[2] = in.rows[2].w;
-  out[3] = std::sqrt(in.rows[0].x * in.rows[0].x + in.rows[1].x * in.rows[1].x + in.rows[2].x * in.rows[2].x);
-  out[4] = in.rows[0].y;
-  out[5] = in.rows[1].y;
-  out[6] = in.rows[2].y;
-  out[7] = std::bit_cast<float>(PackColor(in.color));
-}
-
-void SetVec3(GLint location, const Vector3& v) { glUniform3f(location, v.x, v.y, v.z); }
-void SetColor(GLint location, const Color& c) { glUniform3f(location, c.r, c.g, c.b); }
-
 uint64_t Mix(uint64_t x) {
   x += 0x9e3779b97f4a7c15ull;
   x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
@@ -134,6 +132,68 @@ uint64_t Mix(uint64_t x) {
   return x ^ (x >> 31);
 }
 float Unit(uint64_t bits) { return static_cast<float>(bits >> 40) / static_cast<float>(1ull << 24); }
+
+// The direction the coat is combed: around this axis, so fur lies the same way over a
+// body and parts in a whorl where the axis leaves it.
+const Vector3 kCombAxis = platform::Normalized(Vector3(0.3f, 1.0f, 0.2f));
+
+// One strand's texels: root and width scale (length of the x axis); length axis (the y
+// column) and colour; lean (where the tip bends to, in strand lengths) and how much the
+// bend shortens the strand along its axis. Everything a strand looks like beyond its
+// instance follows from its root position, so it stays the same however often it is sent.
+void PackStrand(const RenderInstance& in, float shapeHeight, float* out) {
+  const Vector3 root(in.rows[0].w, in.rows[1].w, in.rows[2].w);
+  const Vector3 axis(in.rows[0].y, in.rows[1].y, in.rows[2].y);
+  const float length = glm::length(axis);
+  if (length <= 0.0f) {  // a hole: all zero, drawn as nothing
+    std::fill(out, out + kHairFloats, 0.0f);
+    return;
+  }
+  const uint64_t seed = Mix(std::bit_cast<uint32_t>(root.x) ^ (static_cast<uint64_t>(std::bit_cast<uint32_t>(root.y)) << 21) ^
+                            (static_cast<uint64_t>(std::bit_cast<uint32_t>(root.z)) << 42));
+  const float r0 = Unit(Mix(seed)), r1 = Unit(Mix(seed + 1)), r2 = Unit(Mix(seed + 2)), r3 = Unit(Mix(seed + 3));
+  const float r4 = Unit(Mix(seed + 4)), r5 = Unit(Mix(seed + 5));
+  const Vector3 up = axis / length;
+  // Roots a little off their sites, so a coat placed on a mesh's regular vertices shows no grid.
+  const Vector3 shift = glm::cross(up, Vector3(r4 - 0.5f, r5 - 0.5f, r0 - 0.5f)) * (0.25f * length * shapeHeight);
+  out[0] = root.x + shift.x;
+  out[1] = root.y + shift.y;
+  out[2] = root.z + shift.z;
+  out[3] = std::sqrt(in.rows[0].x * in.rows[0].x + in.rows[1].x * in.rows[1].x + in.rows[2].x * in.rows[2].x);
+  out[4] = axis.x;
+  out[5] = axis.y;
+  out[6] = axis.z;
+
+  // Colour: no two neighbours alike, in patches a few strands wide, a little warmer or cooler.
+  const float patch = std::sin(root.x * 0.9f + 1.3f) * std::sin(root.y * 0.8f + 0.2f) * std::sin(root.z * 1.1f + 2.1f);
+  const float bright = (0.82f + 0.36f * r0) * (1.0f + 0.16f * patch);
+  const float warm = 0.12f * (r1 - 0.5f);
+  Color c = in.color;
+  c.r = std::clamp(c.r * bright * (1.0f + warm), 0.0f, 1.0f);
+  c.g = std::clamp(c.g * bright, 0.0f, 1.0f);
+  c.b = std::clamp(c.b * bright * (1.0f - warm), 0.0f, 1.0f);
+  out[7] = std::bit_cast<float>(PackColor(c));
+
+  // Lean: combed, turned by a slow swirl over the body, and a strand's own jitter. Fur
+  // lies down: seen from above, a coat covers its skin.
+  Vector3 comb = glm::cross(up, kCombAxis);
+  const float swirl = 1.1f * std::sin(root.x * 0.31f + root.z * 0.23f + 0.7f) + 0.8f * std::sin(root.y * 0.37f + 2.0f);
+  const Vector3 across = glm::cross(up, comb);
+  comb = comb * std::cos(swirl) + across * std::sin(swirl);
+  Vector3 jitter = glm::cross(up, Vector3(r1 - 0.5f, r2 - 0.5f, r3 - 0.5f));
+  Vector3 lean = comb * 0.9f + jitter * 1.2f;
+  const float leanLength = glm::length(lean);
+  lean = leanLength > 1e-6f ? lean / leanLength : Vector3(0.0f);
+  const float bend = 0.35f + 0.3f * r2;
+  out[8] = lean.x * bend;
+  out[9] = lean.y * bend;
+  out[10] = lean.z * bend;
+  out[11] = std::min(0.5f * bend * bend, 0.35f);
+}
+
+void SetVec3(GLint location, const Vector3& v) { glUniform3f(location, v.x, v.y, v.z); }
+void SetColor(GLint location, const Color& c) { glUniform3f(location, c.r, c.g, c.b); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -141,13 +201,14 @@ float Unit(uint64_t bits) { return static_cast<float>(bits >> 40) / static_cast<
 // ---------------------------------------------------------------------------
 
 Renderer::Renderer(RendererOptions options) : options_(options) {
-  const std::string version = "#version 330 core\n";
-  sky_ = gl::Program("sky", shaders::kSkyVertex, shaders::kSkyFragment);
-  lit_ = gl::Program("lit", shaders::kLitVertex, version + shaders::kLightingCommon + shaders::kLitFragment);
-  hair_ = gl::Program("hair", shaders::kHairVertex, version + shaders::kLightingCommon + shaders::kHairFragment);
-  particles_ = gl::Program("particles", shaders::kParticleVertex, shaders::kParticleFragment);
-  shadows_ = gl::Program("shadows", shaders::kShadowVertex, shaders::kShadowFragment);
-  lines_ = gl::Program("lines", shaders::kLineVertex, shaders::kLineFragment);
+  const std::string header = shaders::kGlslHeader;
+  const std::string lighting = header + shaders::kLightingCommon;
+  sky_ = gl::Program("sky", header + shaders::kSkyVertex, header + shaders::kSkyFragment);
+  lit_ = gl::Program("lit", header + shaders::kLitVertex, lighting + shaders::kLitFragment);
+  hair_ = gl::Program("hair", lighting + shaders::kHairVertex, header + shaders::kHairFragment);
+  particles_ = gl::Program("particles", header + shaders::kParticleVertex, header + shaders::kParticleFragment);
+  shadows_ = gl::Program("shadows", header + shaders::kShadowVertex, header + shaders::kShadowFragment);
+  lines_ = gl::Program("lines", header + shaders::kLineVertex, header + shaders::kLineFragment);
   emptyVao_ = gl::MakeVertexArray();
 
   particleVao_ = gl::MakeVertexArray();
@@ -155,12 +216,20 @@ Renderer::Renderer(RendererOptions options) : options_(options) {
   glBindVertexArray(particleVao_.Get());
   glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_.Get());
   const auto particleStride = static_cast<GLsizei>(kParticleFloats * sizeof(float));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, particleStride, nullptr);
-  glVertexAttribDivisor(0, 1);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, particleStride, reinterpret_cast<void*>(4 * sizeof(float)));
-  glVertexAttribDivisor(1, 1);
+  for (GLuint a = 0; a < 3; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, particleStride, reinterpret_cast<void*>(a * 4 * sizeof(float)));
+    glVertexAttribDivisor(a, 1);
+  }
+  // Shadows share the buffer with their own layout.
+  shadowVao_ = gl::MakeVertexArray();
+  glBindVertexArray(shadowVao_.Get());
+  const auto shadowStride = static_cast<GLsizei>(kShadowFloats * sizeof(float));
+  for (GLuint a = 0; a < 2; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, shadowStride, reinterpret_cast<void*>(a * 4 * sizeof(float)));
+    glVertexAttribDivisor(a, 1);
+  }
 
   lineVao_ = gl::MakeVertexArray();
   lineBuffer_ = gl::MakeBuffer();
@@ -172,7 +241,9 @@ Renderer::Renderer(RendererOptions options) : options_(options) {
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, lineStride, reinterpret_cast<void*>(3 * sizeof(float)));
   glBindVertexArray(0);
-  maxStrands_ = gl::TexelBuffer::MaxTexels() / 2;
+  GLint texels = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texels);
+  maxStrands_ = static_cast<size_t>(std::max(texels, 0)) * kStrandsPerRow;
   gl::Check("Renderer set-up");
 }
 
@@ -224,14 +295,9 @@ Renderer::GpuMesh* Renderer::MeshFor(const std::shared_ptr<const Mesh>& mesh) {
                GL_STATIC_DRAW);
   gpu->indexCount = static_cast<GLsizei>(m.indices.size());
 
-  std::vector<float> corners;
-  corners.reserve(m.positions.size() * 4);
   const float height = maxY - minY;
-  for (const Vector3& p : m.positions)
-    corners.insert(corners.end(), {p.x, p.y, p.z, height > 0.0f ? (p.y - minY) / height : 0.0f});
-  gpu->shape.Reserve(m.positions.size());
-  gpu->shape.Write(0, corners.data(), m.positions.size());
-  gpu->shapeVertices = static_cast<GLsizei>(m.positions.size());
+  gpu->shapeHeight = height;
+  for (const Vector3& p : m.positions) gpu->shape.emplace_back(p.x, p.y, p.z, height > 0.0f ? (p.y - minY) / height : 0.0f);
   gl::Check("mesh upload");
   slot = std::move(gpu);
   return slot.get();
@@ -315,28 +381,34 @@ RenderStats Renderer::Draw(platform::Runtime& runtime, IntSize viewport) {
   }
   view[3] = Vector4(-glm::dot(frame.right, frame.cameraPosition), -glm::dot(frame.up, frame.cameraPosition),
                     glm::dot(frame.forward, frame.cameraPosition), 1.0f);
-  frame.viewProj = camera->ProjectionMatrix() * view;
+  const Matrix4 projection = camera->ProjectionMatrix();
+  frame.viewProj = projection * view;
+  frame.pixelsPerUnit = 0.5f * static_cast<float>(viewport.height) * projection[1][1];
   // The key light stands above the camera's left shoulder, so whatever it looks at is lit.
   frame.light = platform::Normalized(frame.up * 0.8f - frame.right * 0.45f - frame.forward * 0.55f);
   frame.skyTop = camera->backgroundTop;
   frame.skyBottom = camera->backgroundBottom;
   frame.time = static_cast<float>(std::fmod(runtime.Time().time, 3600.0));
 
-  DrawSky(*camera, stats);
-
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDisable(GL_BLEND);
   glFrontFace(GL_CW);
-  for (const auto& batchPtr : registry.Batches()) {
-    RenderBatch& batch = *batchPtr;
-    auto& gpu = batches_[batch.Serial()];
-    if (!gpu) gpu = std::make_unique<GpuBatch>();
-    gpu->seenFrame = frame_;
-    if (batch.Empty() || !batch.GetMesh() || batch.GetMesh()->indices.empty()) continue;
-    timed([&] { Upload(batch, *gpu, stats); });
-    DrawBatch(batch, *gpu, frame, stats);
+  // Hair first, nearest cells first, then the bodies under it and the sky around them: the
+  // depth test spares the skin under a coat and the sky behind the planet their shading.
+  for (const bool hairPass : {true, false}) {
+    for (const auto& batchPtr : registry.Batches()) {
+      RenderBatch& batch = *batchPtr;
+      if ((batch.Shader() == ShaderKind::Hair) != hairPass) continue;
+      auto& gpu = batches_[batch.Serial()];
+      if (!gpu) gpu = std::make_unique<GpuBatch>();
+      gpu->seenFrame = frame_;
+      if (batch.Empty() || !batch.GetMesh() || batch.GetMesh()->indices.empty()) continue;
+      timed([&] { Upload(batch, *gpu, stats); });
+      DrawBatch(batch, *gpu, frame, stats);
+    }
   }
+  DrawSky(*camera, stats);
   // GPU copies of batches the registry dropped.
   if (batches_.size() > registry.Batches().size())
     std::erase_if(batches_, [this](const auto& entry) { return entry.second->seenFrame != frame_; });
@@ -360,8 +432,12 @@ RenderStats Renderer::Draw(platform::Runtime& runtime, IntSize viewport) {
 }
 
 void Renderer::DrawSky(const platform::Camera& camera, RenderStats& stats) {
-  glDisable(GL_DEPTH_TEST);
+  // At the far plane, only where nothing else was drawn.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
   glUseProgram(sky_.Get());
   SetColor(sky_.Uniform("uSkyTop"), camera.backgroundTop);
   SetColor(sky_.Uniform("uSkyBottom"), camera.backgroundBottom);
@@ -369,15 +445,22 @@ void Renderer::DrawSky(const platform::Camera& camera, RenderStats& stats) {
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
   glDepthMask(GL_TRUE);
+  glDepthFunc(GL_LESS);
 }
 
 void Renderer::SetFrameUniforms(GLuint program, const Frame& frame) {
+  const auto linear = [](const Color& c, float scale) {
+    return Vector3(std::pow(std::max(c.r, 0.0f), 2.2f), std::pow(std::max(c.g, 0.0f), 2.2f),
+                   std::pow(std::max(c.b, 0.0f), 2.2f)) * scale;
+  };
   glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(frame.viewProj));
   SetVec3(glGetUniformLocation(program, "uCameraPos"), frame.cameraPosition);
   SetVec3(glGetUniformLocation(program, "uLightDir"), frame.light);
   SetVec3(glGetUniformLocation(program, "uUp"), frame.up);
-  SetColor(glGetUniformLocation(program, "uSkyTop"), frame.skyTop);
-  SetColor(glGetUniformLocation(program, "uSkyBottom"), frame.skyBottom);
+  // Hemispheric ambient: the sky above, the warm horizon below.
+  SetVec3(glGetUniformLocation(program, "uAmbientSky"), linear(frame.skyTop, 0.62f));
+  SetVec3(glGetUniformLocation(program, "uAmbientGround"), linear(frame.skyBottom, 0.55f));
+  SetVec3(glGetUniformLocation(program, "uRimColor"), linear(frame.skyTop, 1.0f));
   glUniform1f(glGetUniformLocation(program, "uTime"), frame.time);
 }
 
@@ -443,17 +526,20 @@ void Renderer::SortStrands(const RenderBatch& batch, GpuBatch& gpu) {
     const auto cx = static_cast<uint64_t>(std::clamp(q.x, 0.0f, static_cast<float>(k - 1)));
     const auto cy = static_cast<uint64_t>(std::clamp(q.y, 0.0f, static_cast<float>(k - 1)));
     const auto cz = static_cast<uint64_t>(std::clamp(q.z, 0.0f, static_cast<float>(k - 1)));
-    sortKeys_[i] = (((cz * 1024 + cy) * 1024 + cx) << 32) | i;
+    // Inside a cell the strands go in a random order, so any first part of a chunk is a
+    // thinner coat over the whole cell (distance thinning draws such first parts).
+    const uint64_t rank = Mix(i) >> 54;  // 10 bits
+    sortKeys_[i] = (((cz * 1024 + cy) * 1024 + cx) << 34) | (rank << 24) | i;
   }
   std::sort(sortKeys_.begin(), sortKeys_.end());
   gpu.order.resize(count);
   gpu.slotOf.resize(count);
   gpu.chunks.clear();
   for (size_t g = 0; g < count; ++g) {
-    const auto slot = static_cast<uint32_t>(sortKeys_[g] & 0xffffffffu);
+    const auto slot = static_cast<uint32_t>(sortKeys_[g] & 0xffffffu);
     gpu.order[g] = slot;
     gpu.slotOf[slot] = static_cast<uint32_t>(g);
-    if (g == 0 || (sortKeys_[g] >> 32) != (sortKeys_[g - 1] >> 32)) {
+    if (g == 0 || (sortKeys_[g] >> 34) != (sortKeys_[g - 1] >> 34)) {
       StrandChunk chunk;
       chunk.first = static_cast<uint32_t>(g);
       gpu.chunks.push_back(chunk);
@@ -464,20 +550,23 @@ void Renderer::SortStrands(const RenderBatch& batch, GpuBatch& gpu) {
   gpu.chunkDirty.assign(gpu.chunks.size(), 1);
 }
 
-void Renderer::GrowChunk(StrandChunk& chunk, const RenderInstance& strand) {
+void Renderer::GrowChunk(StrandChunk& chunk, const RenderInstance& strand, float shapeHeight) {
   const Vector3 axis(strand.rows[0].y, strand.rows[1].y, strand.rows[2].y);
   const float length = glm::length(axis);
   if (length <= 0.0f) return;  // a hole
   const Vector3 up = axis / length;
+  const float world = length * shapeHeight;
   if (chunk.radius < 0.0f) {
     chunk.center = strand.Position();
-    chunk.radius = length * 1.5f;
+    chunk.radius = world * 1.5f;
     chunk.axis = up;
     chunk.spread = 0.0f;
+    chunk.length = world;
     return;
   }
-  chunk.radius = std::max(chunk.radius, glm::length(strand.Position() - chunk.center) + length * 1.5f);
+  chunk.radius = std::max(chunk.radius, glm::length(strand.Position() - chunk.center) + world * 1.5f);
   chunk.spread = std::max(chunk.spread, std::acos(std::clamp(glm::dot(up, chunk.axis), -1.0f, 1.0f)));
+  chunk.length = std::max(chunk.length, world);
 }
 
 size_t Renderer::ChunkOf(const GpuBatch& gpu, size_t gpuSlot) {
@@ -490,9 +579,16 @@ void Renderer::UploadStrands(RenderBatch& batch, GpuBatch& gpu, RenderStats& sta
   constexpr size_t kStride = kHairFloats * sizeof(float);
   const size_t count = batch.Size();
   const std::span<const RenderInstance> instances = batch.Instances();
-  // Everything changed (the first upload, all units placed, holes closed up): sort again.
+  if (!gpu.strandTexture) gpu.strandTexture = gl::MakeTexture();
+  const float shapeHeight = MeshFor(batch.GetMesh())->shapeHeight;
+  gpu.shapeHeight = shapeHeight > 0.0f ? shapeHeight : 1.0f;
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, gpu.strandTexture.Get());
+
+  // Everything changed (the first upload, all units placed, holes closed up), or this GPU
+  // copy is new (another renderer may have taken the changes before): sort again.
   // Otherwise slots the batch grew by go to the end of the GPU order.
-  const bool resort = batch.AllChanged() || gpu.order.size() > count;
+  const bool resort = batch.AllChanged() || gpu.order.size() > count || gpu.sortedCount == 0;
   if (resort) {
     SortStrands(batch, gpu);
   } else {
@@ -503,14 +599,39 @@ void Renderer::UploadStrands(RenderBatch& batch, GpuBatch& gpu, RenderStats& sta
   }
   const bool grow = count > gpu.capacity;
   if (grow) {
-    gpu.capacity = std::max<size_t>(16, count + count / 2);
-    gpu.strands.Reserve(gpu.capacity * kHairFloats / 4);
+    // Whole rows; past the driver's texture height the strands are not drawn (DrawBatch says so).
+    const size_t wanted = std::min(std::max<size_t>(kStrandsPerRow, count + count / 2), std::max(maxStrands_, kStrandsPerRow));
+    const size_t rows = (wanted + kStrandsPerRow - 1) / kStrandsPerRow;
+    gpu.capacity = rows * kStrandsPerRow;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, static_cast<GLsizei>(kStrandsPerRow * kStrandTexels),
+                 static_cast<GLsizei>(rows), 0, GL_RGBA, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
-  // GPU slots [first, last) from the registry's array.
+  // GPU slots [first, last) from the registry's array, a row of the texture at a time
+  // (whole rows in one call).
   const auto send = [&](size_t first, size_t last) {
+    last = std::min(last, gpu.capacity);
+    if (first >= last) return;
     staging_.resize((last - first) * kHairFloats);
-    for (size_t g = first; g < last; ++g) PackStrand(instances[gpu.order[g]], staging_.data() + (g - first) * kHairFloats);
-    gpu.strands.Write(first * kHairFloats / 4, staging_.data(), (last - first) * kHairFloats / 4);
+    for (size_t g = first; g < last; ++g)
+      PackStrand(instances[gpu.order[g]], shapeHeight, staging_.data() + (g - first) * kHairFloats);
+    for (size_t at = first; at < last;) {
+      const size_t row = at / kStrandsPerRow, column = at % kStrandsPerRow;
+      size_t end = std::min(last, (row + 1) * kStrandsPerRow);
+      size_t rows = 1;
+      if (column == 0 && last - at >= 2 * kStrandsPerRow) {
+        rows = (last - at) / kStrandsPerRow;
+        end = at + rows * kStrandsPerRow;
+      }
+      const size_t width = rows > 1 ? kStrandsPerRow : end - at;
+      glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(column * kStrandTexels), static_cast<GLint>(row),
+                      static_cast<GLsizei>(width * kStrandTexels), static_cast<GLsizei>(rows), GL_RGBA, GL_FLOAT,
+                      staging_.data() + (at - first) * kHairFloats);
+      at = end;
+    }
     stats.uploadedBytes += static_cast<int64_t>((last - first) * kStride);
   };
   // Strands added since the last sort share a chunk at the end of the order.
@@ -538,30 +659,44 @@ void Renderer::UploadStrands(RenderBatch& batch, GpuBatch& gpu, RenderStats& sta
     }
     // A cut strand only shrinks its chunk, so the old bounds still hold; a moved or new
     // one widens them. Costs per change, not per chunk.
-    for (uint32_t g : gpuChanged_) GrowChunk(gpu.chunks[ChunkOf(gpu, g)], instances[gpu.order[g]]);
+    for (uint32_t g : gpuChanged_) GrowChunk(gpu.chunks[ChunkOf(gpu, g)], instances[gpu.order[g]], gpu.shapeHeight);
   }
   UpdateChunks(batch, gpu);
   batch.ClearChanges();
+  glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void Renderer::DrawBatch(const RenderBatch& batch, GpuBatch& gpu, const Frame& frame, RenderStats& stats) {
   GpuMesh* mesh = MeshFor(batch.GetMesh());
   const auto count = static_cast<GLsizei>(batch.Size());
   if (batch.Shader() == ShaderKind::Hair) {
+    if (mesh->shape.size() > kMaxShapeVertices) {
+      if (!loggedStrandShape_)
+        platform::log::Warning("Hair mesh '{}' has {} vertices; a strand may have at most {}: it is not drawn",
+                               batch.MeshName(), mesh->shape.size(), kMaxShapeVertices);
+      loggedStrandShape_ = true;
+      stats.culledInstances += static_cast<int64_t>(batch.Size());
+      ++stats.batches;
+      return;
+    }
     glDisable(GL_CULL_FACE);
     glUseProgram(hair_.Get());
     SetFrameUniforms(hair_.Get(), frame);
-    gpu.strands.Bind(0);
-    glUniform1i(hair_.Uniform("uInstances"), 0);
-    mesh->shape.Bind(1);
-    glUniform1i(hair_.Uniform("uShape"), 1);
-    glUniform1i(hair_.Uniform("uShapeVertices"), mesh->shapeVertices);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gpu.strandTexture.Get());
+    glUniform1i(hair_.Uniform("uStrands"), 0);
+    glUniform4fv(hair_.Uniform("uShape"), static_cast<GLsizei>(mesh->shape.size()), glm::value_ptr(mesh->shape.front()));
+    glUniform1i(hair_.Uniform("uShapeVertices"), static_cast<GLint>(mesh->shape.size()));
+    glUniform1f(hair_.Uniform("uShapeHeight"), mesh->shapeHeight);
+    glUniform1f(hair_.Uniform("uPixelsPerUnit"), frame.pixelsPerUnit);
+    glUniform1f(hair_.Uniform("uLodPixels"), std::max(options_.strandLodPixels, 0.0f));
+    glUniform1f(hair_.Uniform("uLodMinKeep"), std::clamp(options_.strandLodMinKeep, 0.01f, 1.0f));
     EnsureStrandIndices(*mesh, batch.Size());
     size_t drawn = CullStrands(gpu, mesh->indexCount, frame);
     if (batch.Size() > maxStrands_) {
-      // Past the driver's buffer texture size the strands cannot be read: draw the first.
+      // Past the driver's texture height the strands cannot be read: draw the first.
       if (!loggedStrandLimit_)
-        platform::log::Warning("{} hair strands of mesh '{}' exceed this GL driver's buffer texture ({} strands): the rest are not drawn",
+        platform::log::Warning("{} hair strands of mesh '{}' exceed this GL driver's texture size ({} strands): the rest are not drawn",
                                batch.Size(), batch.MeshName(), maxStrands_);
       loggedStrandLimit_ = true;
       drawn = 0;
@@ -579,7 +714,7 @@ void Renderer::DrawBatch(const RenderBatch& batch, GpuBatch& gpu, const Frame& f
                             static_cast<GLsizei>(rangeCounts_.size()));
       ++stats.drawCalls;
     }
-    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     stats.culledInstances += static_cast<int64_t>(batch.Size() - drawn);
     stats.instances += static_cast<int64_t>(drawn);
     stats.triangles += static_cast<int64_t>(drawn) * (mesh->indexCount / 3);
@@ -640,6 +775,7 @@ void Renderer::EnsureStrandIndices(GpuMesh& mesh, size_t strands) {
 
 void Renderer::UpdateChunks(const RenderBatch& batch, GpuBatch& gpu) {
   const std::span<const RenderInstance> instances = batch.Instances();
+  const float shapeHeight = gpu.shapeHeight;
   for (size_t c = 0; c < gpu.chunks.size(); ++c) {
     if (!gpu.chunkDirty[c]) continue;
     gpu.chunkDirty[c] = 0;
@@ -675,8 +811,9 @@ void Renderer::UpdateChunks(const RenderBatch& batch, GpuBatch& gpu) {
       if (length > 0.0f) closest = std::min(closest, glm::dot(axis, chunk.axis) / length);
     }
     // Strands reach their length (and a lean) beyond their roots.
-    chunk.radius = std::sqrt(radius2) + longest * 1.5f;
+    chunk.radius = std::sqrt(radius2) + longest * shapeHeight * 1.5f;
     chunk.spread = std::acos(std::clamp(closest, -1.0f, 1.0f));
+    chunk.length = longest * shapeHeight;
   }
 }
 
@@ -698,6 +835,32 @@ size_t Renderer::CullStrands(GpuBatch& gpu, GLsizei indicesPerStrand, const Fram
   for (Vector4& p : planes) p /= glm::length(Vector3(p));
   // The hair shader drops strands leaning away from the camera by more than this angle.
   const float kFacingLimit = std::acos(-0.3f);
+  // Visible chunks nearest first: the depth test then rejects most of what lies behind
+  // the front of the coat before it is shaded.
+  visibleChunks_.clear();
+  for (size_t c = 0; c < gpu.chunks.size(); ++c) {
+    const StrandChunk& chunk = gpu.chunks[c];
+    if (chunk.radius < 0.0f || chunk.first == chunk.last) continue;
+    bool visible = true;
+    for (const Vector4& p : planes)
+      if (glm::dot(Vector3(p), chunk.center) + p.w < -chunk.radius) visible = false;
+    if (!visible) continue;
+    const Vector3 toCamera = frame.cameraPosition - chunk.center;
+    const float distance = glm::length(toCamera);
+    if (distance > chunk.radius) {
+      const float angle = std::acos(std::clamp(glm::dot(chunk.axis, toCamera / distance), -1.0f, 1.0f));
+      if (angle - chunk.spread - std::asin(chunk.radius / distance) > kFacingLimit) continue;
+    }
+    // Far away, a chunk is drawn as its first part: a thinner coat whose strands the
+    // shader widens to the same cover (their order in a chunk is random).
+    const float nearest = std::max(distance - chunk.radius, 1e-3f);
+    const float keep = StrandKeep(chunk.length, nearest, frame);
+    const auto strands = static_cast<size_t>(chunk.last - chunk.first);
+    const auto kept = std::min(strands, static_cast<size_t>(std::ceil(keep * static_cast<float>(strands))));
+    visibleChunks_.push_back({distance, static_cast<uint32_t>(c), static_cast<uint32_t>(kept)});
+  }
+  std::sort(visibleChunks_.begin(), visibleChunks_.end(),
+            [](const VisibleChunk& a, const VisibleChunk& b) { return a.distance < b.distance; });
   size_t drawn = 0;
   size_t runStart = 0, runEnd = 0;  // strands [runStart, runEnd) wait to be listed as one range
   const auto flush = [&] {
@@ -705,27 +868,16 @@ size_t Renderer::CullStrands(GpuBatch& gpu, GLsizei indicesPerStrand, const Fram
     rangeCounts_.push_back(static_cast<GLsizei>((runEnd - runStart) * static_cast<size_t>(indicesPerStrand)));
     rangeOffsets_.push_back(reinterpret_cast<const void*>(runStart * static_cast<size_t>(indicesPerStrand) * sizeof(uint32_t)));
     drawn += runEnd - runStart;
+    runStart = runEnd;
   };
-  for (size_t c = 0; c < gpu.chunks.size(); ++c) {
-    const StrandChunk& chunk = gpu.chunks[c];
-    bool visible = chunk.radius >= 0.0f;
-    for (const Vector4& p : planes)
-      if (glm::dot(Vector3(p), chunk.center) + p.w < -chunk.radius) visible = false;
-    if (visible) {
-      const Vector3 toCamera = frame.cameraPosition - chunk.center;
-      const float distance = glm::length(toCamera);
-      if (distance > chunk.radius) {
-        const float angle = std::acos(std::clamp(glm::dot(chunk.axis, toCamera / distance), -1.0f, 1.0f));
-        if (angle - chunk.spread - std::asin(chunk.radius / distance) > kFacingLimit) visible = false;
-      }
-    }
-    const size_t first = chunk.first, last = chunk.last;
-    if (!visible) continue;
-    if (first != runEnd) {
+  for (const VisibleChunk& v : visibleChunks_) {
+    const StrandChunk& chunk = gpu.chunks[v.chunk];
+    if (chunk.first != runEnd) {
       flush();
-      runStart = first;
+      runStart = chunk.first;
     }
-    runEnd = last;
+    runEnd = chunk.first + v.kept;
+    if (v.kept < chunk.last - chunk.first) flush();
   }
   flush();
   return drawn;
@@ -750,7 +902,7 @@ void Renderer::BuildShadows(platform::RenderRegistry& registry) {
 }
 
 void Renderer::DrawShadowBuffer(const Frame& frame, RenderStats& stats) {
-  const auto count = static_cast<GLsizei>(staging_.size() / kParticleFloats);
+  const auto count = static_cast<GLsizei>(staging_.size() / kShadowFloats);
   if (count == 0) return;
   glBindBuffer(GL_ARRAY_BUFFER, particleBuffer_.Get());
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging_.size() * sizeof(float)), staging_.data(), GL_STREAM_DRAW);
@@ -761,7 +913,7 @@ void Renderer::DrawShadowBuffer(const Frame& frame, RenderStats& stats) {
   glDepthMask(GL_FALSE);
   glUseProgram(shadows_.Get());
   glUniformMatrix4fv(shadows_.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(frame.viewProj));
-  glBindVertexArray(particleVao_.Get());
+  glBindVertexArray(shadowVao_.Get());
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -785,23 +937,37 @@ void Renderer::BuildParticles(platform::RenderRegistry& registry, double time) {
     const float u = age / p->lifetime;
     const Vector3 origin = p->LastPlayPosition();
     const platform::Quaternion rotation = p->LastPlayRotation();
+    const Vector3 up = rotation * platform::vec::Up;
+    const float gravity = std::max(p->gravity, 0.0f);
     const float cosHalf = std::cos(glm::radians(std::clamp(p->spreadDegrees, 0.0f, 360.0f) * 0.5f));
     // Everything about a particle follows from the burst's identity and its age: no state.
     const uint64_t burstSeed = Mix((static_cast<uint64_t>(p->Id().index) << 32) ^ static_cast<uint32_t>(p->PlayCount()));
     const int shown = std::max(1, static_cast<int>(std::lround(p->burstCount * keep)));
+    const float alpha = p->color.a * (1.0f - u * u * u);
     for (int i = 0; i < shown; ++i) {
       const uint64_t a = Mix(burstSeed + static_cast<uint64_t>(i) * 4 + 0), b = Mix(burstSeed + static_cast<uint64_t>(i) * 4 + 1);
+      const uint64_t c = Mix(burstSeed + static_cast<uint64_t>(i) * 4 + 2);
       const float cosTheta = 1.0f - Unit(a) * (1.0f - cosHalf);
       const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
       const float phi = 6.2831853f * Unit(b);
       const Vector3 direction = rotation * Vector3(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
       const float speed = p->speed * (0.55f + 0.45f * Unit(a << 24));
-      // Drag: fast at first, settling towards the end of the life.
-      const float travelled = speed * age * (1.0f - 0.5f * u);
-      const Vector3 at = origin + direction * travelled;
-      const float size = p->size * (0.7f + 0.6f * Unit(b << 24)) * (1.0f - 0.6f * u);
-      const float alpha = p->color.a * (1.0f - u) * (1.0f - u);
-      staging_.insert(staging_.end(), {at.x, at.y, at.z, size, p->color.r, p->color.g, p->color.b, alpha});
+      // Drag along the throw; with gravity, a toss up to a random height and the fall back.
+      Vector3 at = origin + direction * (speed * age * (1.0f - 0.5f * u));
+      if (gravity > 0.0f) {
+        const float toss = std::sqrt(2.0f * gravity * (0.08f + 0.4f * Unit(c)));
+        at += up * (toss * age - 0.5f * gravity * age * age);
+      }
+      // A piece of strand tumbling about a random axis.
+      const Vector3 spinA = platform::Normalized(Vector3(Unit(b << 24) - 0.5f, Unit(c << 20) - 0.5f, Unit(a << 12) - 0.5f) + Vector3(1e-3f));
+      const Vector3 spinB = platform::Normalized(glm::cross(spinA, Vector3(0.57f, 0.59f, 0.57f)) + Vector3(1e-4f));
+      const float turn = (6.0f + 10.0f * Unit(c << 24)) * age + 6.2831853f * Unit(c << 12);
+      const float length = p->size * (1.6f + 1.4f * Unit(b << 12));
+      const Vector3 axis = (spinA * std::cos(turn) + spinB * std::sin(turn)) * (0.5f * length);
+      const float width = p->size * 0.22f;
+      const float shade = 0.8f + 0.4f * Unit(c << 30);
+      staging_.insert(staging_.end(), {at.x, at.y, at.z, width, axis.x, axis.y, axis.z, shade, p->color.r, p->color.g,
+                                       p->color.b, alpha});
     }
   }
 }
@@ -818,8 +984,7 @@ void Renderer::DrawParticleBuffer(const Frame& frame, RenderStats& stats) {
   glDepthMask(GL_FALSE);
   glUseProgram(particles_.Get());
   glUniformMatrix4fv(particles_.Uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(frame.viewProj));
-  SetVec3(particles_.Uniform("uCameraRight"), frame.right);
-  SetVec3(particles_.Uniform("uCameraUpAxis"), frame.up);
+  SetVec3(particles_.Uniform("uCameraPos"), frame.cameraPosition);
   glBindVertexArray(particleVao_.Get());
   glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
   glDepthMask(GL_TRUE);

@@ -4,9 +4,10 @@
 ///
 /// Every batch of the runtime's `platform::RenderRegistry` (renderers sharing a mesh and
 /// shading) is one draw call, whatever its size: lit and unlit meshes are instanced, hair
-/// strands are pulled from a buffer texture in a single non-indexed draw. Instance data
-/// lives on the GPU and is patched where the registry reports changes, so a frame costs
-/// the same CPU time with 1,000 or 200,000 static strands.
+/// strands are pulled from a float 2D texture and drawn, their visible cells nearest
+/// first, in one multi-draw. Instance data lives on the GPU and is patched where the
+/// registry reports changes, so a frame costs the same CPU time with 1,000 or 200,000
+/// static strands.
 ///
 /// Needs the GL context of a `Window` current on the calling thread, from construction to
 /// destruction. Call `Draw` in the runtime's draw phase (its draw callback).
@@ -53,7 +54,13 @@ struct RendererOptions {
   /// seconds): the runtime can only list components by walking all of them.
   float rescanSeconds = 1.0f;
   /// Particles drawn at most per frame; beyond it every burst shows fewer.
-  int maxParticles = 6000;
+  int maxParticles = 3000;
+  /// Beyond the distance at which a strand is this many pixels long, a coat is drawn with
+  /// fewer strands, widened to the same cover: the on-screen density of strands stays the
+  /// same, and far coats cost no more triangles than near ones. 0 draws every strand.
+  float strandLodPixels = 36.0f;
+  /// The thinnest coat distance makes: at least this share of the strands is drawn.
+  float strandLodMinKeep = 0.2f;
 };
 
 class Renderer {
@@ -79,6 +86,11 @@ class Renderer {
   struct GpuBatch;
   struct Frame;
   struct StrandChunk;
+  struct VisibleChunk {
+    float distance;
+    uint32_t chunk;
+    uint32_t kept;  // strands drawn from its start
+  };
 
   platform::RenderRegistry& Attach(platform::Runtime& runtime);
   platform::Camera* FindCamera(platform::Runtime& runtime, bool rescanDue);
@@ -90,8 +102,10 @@ class Renderer {
   void UploadStrands(platform::RenderBatch& batch, GpuBatch& gpu, RenderStats& stats);
   void SortStrands(const platform::RenderBatch& batch, GpuBatch& gpu);
   static size_t ChunkOf(const GpuBatch& gpu, size_t gpuSlot);
-  static void GrowChunk(StrandChunk& chunk, const platform::RenderInstance& strand);
+  static void GrowChunk(StrandChunk& chunk, const platform::RenderInstance& strand, float shapeHeight);
   void UpdateChunks(const platform::RenderBatch& batch, GpuBatch& gpu);
+  /// The share of a coat's strands drawn at `distance` (strandLodPixels).
+  float StrandKeep(float length, float distance, const Frame& frame) const;
   /// Lists the visible runs of strands in rangeCounts_/rangeOffsets_; returns how many strands.
   size_t CullStrands(GpuBatch& gpu, GLsizei indicesPerStrand, const Frame& frame);
   void DrawBatch(const platform::RenderBatch& batch, GpuBatch& gpu, const Frame& frame, RenderStats& stats);
@@ -105,7 +119,7 @@ class Renderer {
   RendererOptions options_;
   gl::Program sky_, lit_, hair_, particles_, shadows_, lines_;
   gl::VertexArray emptyVao_;
-  gl::VertexArray particleVao_, lineVao_;
+  gl::VertexArray particleVao_, shadowVao_, lineVao_;
   gl::Buffer particleBuffer_, lineBuffer_;
   std::unordered_map<const platform::Mesh*, std::unique_ptr<GpuMesh>> meshes_;
   std::unordered_map<uint64_t, std::unique_ptr<GpuBatch>> batches_;
@@ -114,6 +128,7 @@ class Renderer {
   std::vector<const void*> rangeOffsets_;
   std::vector<uint32_t> gpuChanged_;  // reused: changed strands' GPU slots
   std::vector<uint64_t> sortKeys_;    // reused: grid cell keys when strands are sorted
+  std::vector<VisibleChunk> visibleChunks_;  // reused: nearest first
   platform::Runtime* runtime_ = nullptr;
   platform::Ref<platform::Camera> camera_;
   std::vector<platform::Ref<platform::LineRenderer>> lineRenderers_;
@@ -121,7 +136,8 @@ class Renderer {
   uint64_t frame_ = 0;
   bool loggedNoCamera_ = false;
   bool loggedStrandLimit_ = false;
-  size_t maxStrands_ = 0;  // strands a hair batch's buffer texture can hold on this driver
+  bool loggedStrandShape_ = false;
+  size_t maxStrands_ = 0;  // strands a hair batch's texture can hold on this driver
 };
 
 }  // namespace frontend

@@ -1,5 +1,9 @@
 #pragma once
-// GLSL 3.30 sources of the scene renderer.
+// Shader sources of the scene renderer. Each stage is the version header (`kGlslHeader`:
+// GLSL 3.30 core here; GLSL ES 3.00 with precision statements for WebGL2) followed by the
+// sources below, which are written in the common subset of the two: no buffer textures
+// (strand data are texels of a float 2D texture read with texelFetch), no
+// gl_VertexID-free tricks, integer arithmetic only where ES 3.00 has it.
 //
 // Lighting (lit and hair): colours are sRGB, lit in linear space and written back as sRGB.
 // A warm key light from above the camera's left shoulder (so whatever the camera sees is
@@ -9,22 +13,22 @@
 
 namespace frontend::shaders {
 
+inline constexpr const char* kGlslHeader = "#version 330 core\n";
+
 inline constexpr const char* kLightingCommon = R"(
 uniform vec3 uCameraPos;
-uniform vec3 uLightDir;   // unit, towards the light
-uniform vec3 uUp;         // camera up: where the sky is
-uniform vec3 uSkyTop;     // sRGB
-uniform vec3 uSkyBottom;  // sRGB
+uniform vec3 uLightDir;       // unit, towards the light
+uniform vec3 uUp;             // camera up: where the sky is
+uniform vec3 uAmbientSky;     // linear: the ambient light from the sky and from the horizon
+uniform vec3 uAmbientGround;
+uniform vec3 uRimColor;       // linear sky colour of silhouettes
 vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 ToSrgb(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
 const vec3 kKey = vec3(1.05, 0.97, 0.86);
-vec3 Ambient(vec3 n) {
-  float h = dot(n, uUp) * 0.5 + 0.5;
-  return mix(ToLinear(uSkyBottom) * 0.55, ToLinear(uSkyTop) * 0.62, h);
-}
+vec3 Ambient(vec3 n) { return mix(uAmbientGround, uAmbientSky, dot(n, uUp) * 0.5 + 0.5); }
 )";
 
-inline constexpr const char* kSkyVertex = R"(#version 330 core
+inline constexpr const char* kSkyVertex = R"(
 out vec2 vUv;
 void main() {
   // One triangle over the whole screen.
@@ -34,7 +38,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSkyFragment = R"(#version 330 core
+inline constexpr const char* kSkyFragment = R"(
 in vec2 vUv;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyBottom;
@@ -51,7 +55,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kLitVertex = R"(#version 330 core
+inline constexpr const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aRow0;
@@ -98,144 +102,165 @@ void main() {
   float power = exp2(10.0 * uSmoothness + 1.0);
   float spec = pow(max(dot(n, h), 0.0), power) * uSmoothness * 0.7 * smoothstep(0.0, 0.2, ndl);
   float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
-  vec3 c = albedo * (kKey * diffuse + Ambient(n)) + kKey * spec + ToLinear(uSkyTop) * rim * 0.3;
+  vec3 c = albedo * (kKey * diffuse + Ambient(n)) + kKey * spec + uRimColor * rim * 0.3;
   fragColor = vec4(ToSrgb(c), vColor.a);
 }
 )";
 
-// Hair strands by vertex pulling: no vertex attributes. Strand k's instance is texels
-// 2k (root position, width scale) and 2k+1 (length axis, packed RGBA8 colour) of
-// uInstances; corner c of the strand shape is texel c of uShape (x across, y along,
-// z depth, w height 0..1). The shape's x turns to face the camera around the strand's
-// axis, each strand leans and sways a little by a hash of its root, and strands facing
-// away from the camera (the far side of the body) are moved out of the clip volume.
-inline constexpr const char* kHairVertex = R"(#version 330 core
-#ifdef GL_ES
-// WebGL2 has no buffer textures: rows of 2048 texels of a 2D float texture (gl::TexelBuffer).
-#define TexelBuffer highp sampler2D
-vec4 FetchTexel(highp sampler2D s, int i) { return texelFetch(s, ivec2(i & 2047, i >> 11), 0); }
-#else
-#define TexelBuffer samplerBuffer
-vec4 FetchTexel(samplerBuffer s, int i) { return texelFetch(s, i); }
-#endif
-uniform TexelBuffer uInstances;
-uniform TexelBuffer uShape;
+// Hair strands by vertex pulling: no vertex attributes. Strand k is three texels of
+// uStrands (RGBA32F, kStrandsPerRow strands a row): its root and width scale; its length
+// axis and packed RGBA8 colour; its lean (where the tip bends to, in strand lengths) and
+// how much the bend shortens it. The renderer computes the lean and the colour variation
+// once per strand when it uploads it, so a vertex only places and lights itself. Corner
+// c of the strand shape is uShape[c] (x across, y along, z where a strand of a tuft stands
+// beside the unit's root, w height 0..1).
+//
+// A strand is a ribbon turned to face the camera around its own direction, tapered by the
+// shape, leaving the skin at an angle and curving towards its lean (with a little sway),
+// and lit per vertex as part of a coat: the body's normal (the strand's root direction)
+// gives the coat its volume, roots sit in the shade of the coat, tips catch the key light
+// and a highlight along the strand, and the silhouette gets a sky-tinted fringe. Strands facing away from the camera
+// (the far side of the body) and holes (all-zero strands) leave the clip volume.
+inline constexpr const char* kHairVertex = R"(
+uniform sampler2D uStrands;
+uniform vec4 uShape[16];
 uniform int uShapeVertices;
+uniform float uShapeHeight;  // the shape's length, mesh units
+uniform float uPixelsPerUnit;  // on-screen pixels of a unit at distance 1
+uniform float uLodPixels;      // strands shorter on screen than this are thinned out: 0 never
+uniform float uLodMinKeep;
 uniform mat4 uViewProj;
-uniform vec3 uCameraPos;
 uniform float uTime;
-out vec3 vNormal;
-out vec3 vTangent;
-out vec3 vWorldPos;
-out vec4 vColor;
-out float vHeight;
-out float vShade;
-vec4 UnpackColor(float f) {
+out vec3 vColor;
+out float vAcross;
+const int kStrandsPerRow = 512;
+vec3 UnpackColor(float f) {
   uint u = floatBitsToUint(f);
-  return vec4(float(u & 255u), float((u >> 8) & 255u), float((u >> 16) & 255u), float(u >> 24)) / 255.0;
-}
-float Hash(vec3 p) {
-  p = fract(p * 0.3183099 + vec3(0.71, 0.113, 0.419));
-  p *= 17.0;
-  return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
+  return vec3(float(u & 255u), float((u >> 8) & 255u), float((u >> 16) & 255u)) / 255.0;
 }
 void main() {
   int strand = gl_VertexID / uShapeVertices;
   int corner = gl_VertexID - strand * uShapeVertices;
-  vec4 a = FetchTexel(uInstances, strand * 2);
-  vec4 b = FetchTexel(uInstances, strand * 2 + 1);
-  vec4 s = FetchTexel(uShape, corner);
+  int column = (strand - (strand / kStrandsPerRow) * kStrandsPerRow) * 3;
+  ivec2 at = ivec2(column, strand / kStrandsPerRow);
+  vec4 a = texelFetch(uStrands, at, 0);
+  vec4 b = texelFetch(uStrands, at + ivec2(1, 0), 0);
+  vec4 c = texelFetch(uStrands, at + ivec2(2, 0), 0);
+  vec4 s = uShape[corner];
   vec3 root = a.xyz;
   float len = length(b.xyz);
   vec3 up = b.xyz / max(len, 1e-6);
   vec3 toCamera = uCameraPos - root;
   float distance = max(length(toCamera), 1e-6);
-  // Holes (all-zero instances) and strands facing away go outside the clip volume.
   if (len < 1e-6 || dot(up, toCamera) < -0.3 * distance) {
     gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
-    vNormal = up; vTangent = up; vWorldPos = root; vColor = vec4(0.0); vHeight = 0.0; vShade = 1.0;
+    vColor = vec3(0.0);
+    vAcross = 0.0;
     return;
   }
-  vec3 side = cross(up, toCamera);
-  float sideLength = length(side);
-  side = sideLength > 1e-5 ? side / sideLength : vec3(1.0, 0.0, 0.0);
-  vec3 depth = cross(side, up);
-  float r = Hash(root);
-  vec3 reference = abs(up.y) < 0.9 ? vec3(0.0, 1.0, 0.0) : vec3(1.0, 0.0, 0.0);
-  vec3 b1 = normalize(cross(up, reference));
-  vec3 b2 = cross(up, b1);
-  float angle = r * 6.2831853;
-  vec3 lean = cos(angle) * b1 + sin(angle) * b2;
+  vec3 view = toCamera / distance;
   float h = s.w;
-  float bend = (0.18 + 0.22 * fract(r * 7.31) + 0.05 * sin(uTime * 1.7 + r * 40.0)) * h * h;
-  vec3 world = root + b.xyz * s.y + (side * s.x + depth * s.z) * a.w + lean * (bend * len);
-  vTangent = normalize(up + lean * (2.0 * bend));
-  vNormal = normalize(up + lean * bend + normalize(toCamera) * 0.25);
-  vWorldPos = world;
-  vColor = UnpackColor(b.w);
-  vHeight = h;
-  vShade = 0.82 + 0.36 * fract(r * 13.37);  // no two neighbours quite alike
+  // Strands leave the skin at an angle and curve further towards their lean: the centre
+  // line is root + axis·y·(1 − k·h) + lean·(h + h²)/2, k shortening it as it bends.
+  float sway = 1.0 + 0.07 * sin(uTime * 1.7 + dot(root, vec3(3.1, 2.7, 1.9)));
+  vec3 leanDirection = c.xyz;
+  float tone = 1.0;
+  // A tuft: the strands of one unit stand side by side across its lean (the shape's z,
+  // in the unit's width) and fan out a little.
+  if (s.z != 0.0) {
+    vec3 across = cross(up, c.xyz);
+    float acrossLength = length(across);
+    across = acrossLength > 1e-6 ? across / acrossLength : vec3(0.0);
+    root += across * (s.z * a.w);
+    float turn = s.z > 0.0 ? 0.3 : -0.3;
+    leanDirection = c.xyz * cos(turn) + cross(up, c.xyz) * sin(turn);
+    tone = s.z > 0.0 ? 1.07 : 0.93;
+  }
+  vec3 lean = leanDirection * (len * uShapeHeight * sway);
+  vec3 tangent = normalize(b.xyz * (uShapeHeight * (1.0 - 2.0 * c.w * h)) + lean * (0.5 + h));
+  vec3 side = cross(tangent, view);
+  float sideLength = length(side);
+  side = sideLength > 1e-4 ? side / sideLength : vec3(1.0, 0.0, 0.0);
+  // Seen from above a strand is short on screen: it widens so the coat still hides the skin.
+  float facing = max(dot(up, view), 0.0);
+  float widen = 1.0 + 0.9 * facing * facing;
+  // Far away only a share k of the coat is drawn (the renderer's distance thinning): the
+  // strands that are drawn widen by k^-3/4, which keeps most of the cover without blobs.
+  if (uLodPixels > 0.0) {
+    float pixels = len * uShapeHeight * uPixelsPerUnit / (distance * uLodPixels);
+    widen *= pow(clamp(pixels * pixels, uLodMinKeep, 1.0), -0.75);
+  }
+  vec3 world = root + b.xyz * (s.y * (1.0 - c.w * h)) + lean * (0.5 * (h + h * h)) + side * (s.x * a.w * widen);
   gl_Position = uViewProj * vec4(world, 1.0);
-}
-)";
 
-inline constexpr const char* kHairFragment = R"(
-in vec3 vNormal;
-in vec3 vTangent;
-in vec3 vWorldPos;
-in vec4 vColor;
-in float vHeight;
-in float vShade;
-out vec4 fragColor;
-void main() {
-  vec3 n = normalize(vNormal);
-  vec3 t = normalize(vTangent);
   vec3 l = uLightDir;
-  vec3 v = normalize(uCameraPos - vWorldPos);
-  // Roots in the shade of their neighbours, tips in the light.
-  vec3 albedo = ToLinear(vColor.rgb) * mix(0.42, 1.3, vHeight) * vShade;
-  float diffuse = clamp((dot(n, l) + 0.5) / 1.5, 0.0, 1.0);
-  // Strand highlight along the tangent.
-  vec3 hv = normalize(l + v);
-  float th = dot(t, hv);
-  float spec = pow(sqrt(max(1.0 - th * th, 0.0)), 48.0) * 0.22 * vHeight;
-  vec3 c = albedo * (kKey * diffuse + Ambient(n)) + kKey * spec;
-  fragColor = vec4(ToSrgb(c), 1.0);
+  float diffuse = clamp((dot(up, l) + 0.45) / 1.45, 0.0, 1.0);
+  // Kajiya-Kay: the highlight runs along the strand, sin(T, H) to the 48th power.
+  vec3 hv = normalize(l + view);
+  float th = dot(tangent, hv);
+  float s2 = max(1.0 - th * th, 0.0);
+  float s8 = s2 * s2; s8 *= s8;
+  float s24 = s8 * s8 * s8;
+  float spec = s24 * 0.3 * h * diffuse;
+  float edge = 1.0 - max(dot(up, view), 0.0);
+  vec3 albedo = UnpackColor(b.w);
+  albedo *= albedo;  // to linear (gamma 2)
+  // Dark roots deep in the coat, lighter tips that the sun has bleached a little.
+  vec3 tip = mix(albedo, vec3(dot(albedo, vec3(0.3, 0.5, 0.2))) * 1.3 + vec3(0.04, 0.03, 0.01), 0.22);
+  albedo = mix(albedo * 0.32, tip * 1.2, h);
+  float occlusion = mix(0.45, 1.0, h);
+  vec3 lit = albedo * (kKey * diffuse + Ambient(up) * occlusion) + kKey * spec +
+             uRimColor * (edge * edge * 0.3 * h);
+  vColor = sqrt(clamp(lit * tone, 0.0, 1.0));
+  vAcross = s.x == 0.0 ? 0.0 : sign(s.x);
 }
 )";
 
-inline constexpr const char* kParticleVertex = R"(#version 330 core
-layout(location = 0) in vec4 aCenterSize;
-layout(location = 1) in vec4 aColor;
+// Flat colour from the vertices, a little darker at a strand's edges so it reads round.
+inline constexpr const char* kHairFragment = R"(
+in vec3 vColor;
+in float vAcross;
+out vec4 fragColor;
+void main() { fragColor = vec4(vColor * (1.0 - 0.3 * vAcross * vAcross), 1.0); }
+)";
+
+// Particles are clippings: short pieces of strand, each a quad along its own (tumbling)
+// axis and turned to the camera around it, shaded darker at one end like a cut strand.
+inline constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec4 aCenterWidth;
+layout(location = 1) in vec4 aAxisShade;  // half the piece, world units; brightness
+layout(location = 2) in vec4 aColor;
 uniform mat4 uViewProj;
-uniform vec3 uCameraRight;
-uniform vec3 uCameraUpAxis;
+uniform vec3 uCameraPos;
 out vec2 vCorner;
 out vec4 vColor;
 void main() {
   vec2 corner = vec2(float(gl_VertexID & 1) * 2.0 - 1.0, float(gl_VertexID >> 1) * 2.0 - 1.0);
-  vec3 world = aCenterSize.xyz + (uCameraRight * corner.x + uCameraUpAxis * corner.y) * aCenterSize.w;
+  vec3 axis = aAxisShade.xyz;
+  vec3 side = cross(axis, uCameraPos - aCenterWidth.xyz);
+  float sideLength = length(side);
+  side = sideLength > 1e-8 ? side / sideLength : vec3(1.0, 0.0, 0.0);
+  vec3 world = aCenterWidth.xyz + axis * corner.y + side * (corner.x * aCenterWidth.w);
   vCorner = corner;
-  vColor = aColor;
+  vColor = vec4(aColor.rgb * (aAxisShade.w * (0.8 + 0.25 * corner.y)), aColor.a);
   gl_Position = uViewProj * vec4(world, 1.0);
 }
 )";
 
-inline constexpr const char* kParticleFragment = R"(#version 330 core
+inline constexpr const char* kParticleFragment = R"(
 in vec2 vCorner;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-  float d = length(vCorner);
-  float alpha = (1.0 - smoothstep(0.55, 1.0, d)) * vColor.a;
+  float alpha = (1.0 - smoothstep(0.75, 1.0, abs(vCorner.x))) * (1.0 - smoothstep(0.8, 1.0, abs(vCorner.y))) * vColor.a;
   if (alpha <= 0.003) discard;
-  fragColor = vec4(vColor.rgb * (1.15 - 0.3 * d), alpha);
+  fragColor = vec4(vColor.rgb, alpha);
 }
 )";
 
 // Soft contact shadows: a disc on the ground plane of each animated body (its origin,
 // perpendicular to its up axis), lifted a little so it does not fight the surface.
-inline constexpr const char* kShadowVertex = R"(#version 330 core
+inline constexpr const char* kShadowVertex = R"(
 layout(location = 0) in vec4 aCenterRadius;
 layout(location = 1) in vec4 aUpAlpha;
 uniform mat4 uViewProj;
@@ -254,7 +279,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kShadowFragment = R"(#version 330 core
+inline constexpr const char* kShadowFragment = R"(
 in vec2 vCorner;
 in float vAlpha;
 out vec4 fragColor;
@@ -266,7 +291,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kLineVertex = R"(#version 330 core
+inline constexpr const char* kLineVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec4 aColor;
 uniform mat4 uViewProj;
@@ -277,7 +302,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kLineFragment = R"(#version 330 core
+inline constexpr const char* kLineFragment = R"(
 in vec4 vColor;
 out vec4 fragColor;
 void main() { fragColor = vColor; }

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -86,6 +87,14 @@ class SmallContent {
     if (at == std::string::npos) throw std::runtime_error("not in " + path + ": " + from);
     Write(path, text.replace(at, from.size(), to));
   }
+  // The coat (hair unit template) the level's units are made from.
+  std::string HairTemplateOfTheLevel() const {
+    static const std::regex coat(R"re("(templates/hair[A-Za-z0-9_-]*\.json)")re");
+    const std::string text = ReadFile(root_ / "scenes/Level_01_Tutorial.json");
+    std::smatch found;
+    if (!std::regex_search(text, found, coat)) throw std::runtime_error("the level names no hair template");
+    return found[1].str();
+  }
   // The level's surface becomes a torus too thin for any mesh: its creation throws.
   void BreakTheSurface() const {
     Replace("scenes/Level_01_Tutorial.json", "\"shape\": 0", "\"shape\": 5");
@@ -144,10 +153,10 @@ TEST(AuthorCheck, ReportsEverythingTheGameWouldRefuse) {
        "the scene holds no objects"},
       {"a surface detail out of its range",
        [](const SmallContent& c) { c.Replace("scenes/Level_01_Tutorial.json", "\"detail\": 32", "\"detail\": 0"); },
-       "component platform.ProceduralMesh, field 'detail': the value 0 is outside the range 2..128"},
+       "component platform.ProceduralMesh, field 'detail': the value 0 is outside the range 2..1024"},
       {"a score per unit that would overflow",
        [](const SmallContent& c) {
-         c.Replace("templates/hair_unit.json", "\"_countScore\": 1", "\"_countScore\": 2147483647");
+         c.Replace(c.HairTemplateOfTheLevel(), "\"_countScore\": 1", "\"_countScore\": 2147483647");
        },
        "field '_countScore': the value 2147483647 is outside the range 0..1000"},
       {"a component that throws while it is created", [](const SmallContent& c) { c.BreakTheSurface(); },

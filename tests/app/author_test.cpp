@@ -2,7 +2,12 @@
 // by one command; new levels are listed in the build list and the levels queue without
 // hand edits, and levels listed before stay; mistakes on the command line are named.
 
+#include "platform/runtime/runtime.h"
+#include "platform/scene/scene.h"
+#include "platform/scene/scene_object.h"
 #include "platform/serialization/canonical.h"
+#include "platform/serialization/content_library.h"
+#include "platform/serialization/scene_file.h"
 
 #include <gmock/gmock.h>
 #include <stdlib.h>
@@ -213,6 +218,56 @@ TEST_F(AuthorTool, WithoutAQueueABuildFailsWritingNothingAndTheFirstRegisteredLe
   ASSERT_EQ(made.code, 0) << made.out;
   EXPECT_THAT(Queue(), ElementsAre("Level_02"));
   EXPECT_EQ(Author("check").code, 0);
+}
+
+// A coat, a level wearing it, and the bake: the units lie on the body facing out, as many
+// just above the equator as just below it (fresh units used to snap along world up, which
+// moved a belt above the equator to its mirror image below), packed one row each, carrying
+// neither snap.
+TEST_F(AuthorTool, ACoatAndABakedLevelLieOnTheBodyLikeTheirTemplate) {
+  const ToolRun coat = Author("hair-template spiky --color \"#6e4128\" --width 1.2 --length 1.4 --mesh tuft");
+  ASSERT_EQ(coat.code, 0) << coat.out;
+  const std::string unit = Read("templates/hair_spiky.json");
+  EXPECT_THAT(unit, HasSubstr("\"scale\": [1.2, 1.4, 1.2]"));
+  EXPECT_THAT(unit, HasSubstr("\"mesh\": \"tuft\""));
+  EXPECT_THAT(unit, HasSubstr("\"gravity\": 9"));
+  EXPECT_THAT(unit, Not(HasSubstr("Positioning")));
+  EXPECT_EQ(unit, platform::CanonicalText(root_, "templates/hair_spiky.json"));
+
+  const ToolRun level = Author("new-level Level_02_Spiky --shape sphere --size 6 --hair 3000 --rivals 1 "
+                               "--hair-template templates/hair_spiky.json --skin \"#f3b8a2\"");
+  ASSERT_EQ(level.code, 0) << level.out;
+  const ToolRun bake = Author("bake --scene scenes/Level_02_Spiky.json --seed 3");
+  ASSERT_EQ(bake.code, 0) << bake.out;
+  const std::string scene = Read("scenes/Level_02_Spiky.json");
+  EXPECT_THAT(scene, HasSubstr("\"template\": \"templates/hair_spiky.json\""));
+  EXPECT_THAT(scene, HasSubstr("\"packed\": ["));
+  EXPECT_THAT(scene, Not(HasSubstr("GameCore.Hairs.HairGroupPositioning\"}")));
+  EXPECT_THAT(scene, HasSubstr("\"color\": [0.9529412, 0.72156864, 0.63529414, 1]")) << "the skin";
+
+  platform::RuntimeOptions options;
+  options.mode = platform::RunMode::Authoring;  // nothing moves the units while they are looked at
+  platform::Runtime runtime(options);
+  platform::ContentLibrary::Of(runtime).SetRoot(root_);
+  runtime.Catalog().Add("Spiky", platform::SceneFileBuilder("scenes/Level_02_Spiky.json"));
+  platform::SceneObject* hairs = runtime.LoadSceneNow("Spiky").Find("Hairs");
+  ASSERT_NE(hairs, nullptr);
+  ASSERT_GT(hairs->ChildCount(), 2500u);
+  int above = 0, below = 0;
+  for (size_t i = 0; i < hairs->ChildCount(); ++i) {
+    const platform::Transform& t = hairs->ChildAt(i).GetTransform();
+    const platform::Vector3 p = t.Position();
+    ASSERT_NEAR(glm::length(p), 6.0f, 0.05f) << "unit " << i << " is on the body";
+    ASSERT_GT(glm::dot(t.Up(), glm::normalize(p)), 0.99f) << "unit " << i << " faces out";
+    above += p.y > 0.0f && p.y < 1.0f;
+    below += p.y < 0.0f && p.y > -1.0f;
+  }
+  EXPECT_GT(above, below * 9 / 10);
+  EXPECT_GT(below, above * 9 / 10);
+
+  const ToolRun bad = Author("hair-template x --color brown");
+  EXPECT_NE(bad.code, 0);
+  EXPECT_THAT(bad.out, HasSubstr("--color: expected a colour \"#rrggbb\", found \"brown\""));
 }
 
 TEST_F(AuthorTool, CommandLineMistakesAreNamed) {

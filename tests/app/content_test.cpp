@@ -16,6 +16,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -85,7 +86,14 @@ TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
   auto& library = platform::ContentLibrary::Of(runtime_);
   std::vector<std::string> files;
   for (const auto& entry : platform::ReadBuildList(library)) files.push_back(entry.file);
-  files.insert(files.end(), {"templates/hair_unit.json", "templates/score_row.json", "templates/shop.json"});
+  // Every template: the coats, the score row, the examples' and the pools'.
+  size_t templates = 0;
+  const std::filesystem::path root = std::filesystem::path(SHEARBALL_CONTENT_DIR);
+  for (const auto& file : std::filesystem::recursive_directory_iterator(root / "templates")) {
+    if (!file.is_regular_file() || file.path().extension() != ".json") continue;
+    files.push_back(std::filesystem::relative(file.path(), root).generic_string());
+    ++templates;
+  }
   for (const std::string& file : files) {
     const std::string canonical = platform::CanonicalText(SHEARBALL_CONTENT_DIR, file);
     const platform::FirstDifference d = platform::FindFirstDifference(ReadFile(library.Resolve(file)), canonical);
@@ -95,6 +103,7 @@ TEST_F(GameContentAuthoring, SavingAfterLoadingGivesTheSameBytes) {
                   << "\nFix it with: " << SHEARBALL_AUTHOR << " format " << file
                   << "\n(or `format` alone for every content file; docs/content-format.md, \"Editing by hand\")";
   }
+  EXPECT_GE(templates, 2u) << "at least the hair units and the score row";
 }
 
 // Reads every number with a declared range and notes the ones outside it.

@@ -110,11 +110,12 @@ TEST(HeadlessGame, LevelFlowOverABrokenLevelStopsWithAClearMessage) {
 
 TEST(HeadlessGame, AScoreOutsideItsRangeInTheHairTemplateIsRefusedNamingTheTemplate) {
   ContentCopy content;
-  content.Replace("templates/hair_unit.json", "\"_countScore\": 1", "\"_countScore\": 2147483647");
+  // The first tutorial's coat (scripts/make-levels.sh).
+  content.Replace("templates/hair_golden.json", "\"_countScore\": 1", "\"_countScore\": 2147483647");
   platform::log::LogCapture log;
   std::ostringstream out;
   EXPECT_EQ(shearball::RunHeadless(Headless(content.Root()), out), 1);
-  EXPECT_EQ(log.CountContaining("templates/hair_unit.json: object 'HairUnit', component GameCore.Hairs.HairSlice, "
+  EXPECT_EQ(log.CountContaining("templates/hair_golden.json: object 'HairUnit', component GameCore.Hairs.HairSlice, "
                                 "field '_countScore': the value 2147483647 is outside the range 0..1000"),
             1)
       << testing::PrintToString(log.Texts());
@@ -190,7 +191,7 @@ TEST(HeadlessGame, UnknownSceneNamesTheScenesThereAre) {
 
 TEST(HeadlessGame, TemplatePathThatLeavesTheContentFolderIsRefused) {
   ContentCopy content;
-  content.Replace("scenes/Level_01_Tutorial.json", "\"templates/hair_unit.json\"", "\"../../etc/passwd\"");
+  content.Replace("scenes/Level_01_Tutorial.json", "\"templates/score_row.json\"", "\"../../etc/passwd\"");
   platform::log::LogCapture log;
   std::ostringstream out;
   EXPECT_EQ(shearball::RunHeadless(Headless(content.Root()), out), 1);

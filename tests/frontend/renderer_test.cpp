@@ -40,7 +40,8 @@ class Drawing : public testing_support::RuntimeTest {
   void SetUp() override {
     ASSERT_NE(SharedGl().window, nullptr) << "cannot open the offscreen window: " << SharedGl().error;
     RendererOptions options;
-    options.rescanSeconds = 0.0f;  // tests add lines and cameras between frames
+    options.rescanSeconds = 0.0f;    // tests add lines and cameras between frames
+    options.strandLodPixels = 0.0f;  // every strand, however far (DistantCoatsDrawFewerWiderStrands)
     renderer_ = std::make_unique<Renderer>(options);
     runtime_.Input().SetScreenSize({kWidth, kHeight});
     platform::RegisterDefaultMeshes(runtime_.Service<platform::MeshLibrary>());
@@ -231,6 +232,76 @@ TEST_F(Drawing, CutStrandsDisappearAndComeBack) {
   EXPECT_EQ(stats_.drawCalls, 2) << "sky and one draw for every strand";
 }
 
+// A tuft is two strands of one unit, beside its root: twice the strands from the same units.
+TEST_F(Drawing, ATuftUnitDrawsTwoStrands) {
+  MakeCamera();
+  const auto draw = [&](const char* mesh) {
+    std::vector<platform::MeshRenderer*> units;
+    for (int i = 0; i < 5; ++i)
+      units.push_back(&MakeObject("Unit", mesh, "hair", Color{0.1f, 0.9f, 0.1f, 1.0f},
+                                  {-1.6f + 0.8f * static_cast<float>(i), -1.0f, 6.0f}, Vector3(3.0f)));
+    const Image image = Draw();
+    const RenderStats drawn = stats_;
+    EXPECT_EQ(drawn.instances, 5) << mesh << ": one unit, one instance";
+    EXPECT_GT(CountPixels(image, Greenish), 200) << mesh;
+    for (auto* u : units) u->GetSceneObject().SetActive(false);
+    return drawn.triangles;
+  };
+  const int64_t strands = draw("strand");
+  const int64_t tufts = draw("tuft");
+  EXPECT_EQ(tufts, 2 * strands);
+}
+
+// A coat of more strands than a row of the strand texture holds: cutting a block of them
+// (patched slot by slot, not sent again whole) empties exactly that part of the picture.
+TEST_F(Drawing, CutsInALargeCoatLeaveBareSkinWhereTheyAre) {
+  MakeCamera();
+  // 40 × 30 strands on a wall at z = 12, standing up the screen; the left quarter is cut.
+  std::vector<platform::MeshRenderer*> left;
+  for (int row = 0; row < 30; ++row)
+    for (int column = 0; column < 40; ++column) {
+      const Vector3 at(-4.0f + 0.2f * static_cast<float>(column), -3.0f + 0.2f * static_cast<float>(row), 12.0f);
+      auto& r = MakeObject("Strand", "strand", "hair", Color{0.1f, 0.9f, 0.1f, 1.0f}, at);
+      r.GetTransform().SetRotation(platform::FromToRotation(platform::vec::Up, platform::Normalized(Vector3(0, 1, -1))));
+      if (column < 10) left.push_back(&r);
+    }
+  const Image whole = Draw();
+  EXPECT_EQ(stats_.instances, 1200);
+  const PixelBox before = FindPixels(whole, Greenish);
+  for (auto* r : left) r->GetSceneObject().SetActive(false);
+  Frame();
+  const Image cut = Draw();
+  EXPECT_LT(stats_.uploadedBytes, 1200 * 48) << "the cuts are patched, the coat is not sent again";
+  const PixelBox after = FindPixels(cut, Greenish);
+  EXPECT_GT(after.minX, before.minX + (before.maxX - before.minX) / 6) << "the left part is bare";
+  EXPECT_EQ(after.maxX, before.maxX) << "the right part stands";
+  EXPECT_GT(after.count, before.count / 2);
+}
+
+// Far away a coat is drawn with fewer strands, widened to cover the same: the picture of
+// a distant patch keeps its cover while its strands (and triangles) are thinned out.
+TEST_F(Drawing, DistantCoatsDrawFewerWiderStrands) {
+  MakeCamera();
+  for (int row = 0; row < 40; ++row)
+    for (int column = 0; column < 40; ++column) {
+      const Vector3 at(-6.0f + 0.3f * static_cast<float>(column), -6.0f + 0.3f * static_cast<float>(row), 60.0f);
+      auto& r = MakeObject("Strand", "strand", "hair", Color{0.1f, 0.9f, 0.1f, 1.0f}, at, Vector3(2.0f));
+      r.GetTransform().SetRotation(platform::FromToRotation(platform::vec::Up, platform::Normalized(Vector3(0, 1, -1))));
+    }
+  const int allCover = CountPixels(Draw(), Greenish);
+  EXPECT_EQ(stats_.instances, 1600);
+  RendererOptions thinning;  // the game's
+  thinning.rescanSeconds = 0.0f;
+  renderer_ = std::make_unique<Renderer>(thinning);
+  const Image thinned = Draw();
+  EXPECT_LT(stats_.instances, 1600 / 2) << "fewer strands far away";
+  EXPECT_GT(stats_.culledInstances, 800);
+  const int cover = CountPixels(thinned, Greenish);
+  EXPECT_GT(allCover, 1000);
+  EXPECT_GT(cover, allCover * 6 / 10) << "the strands drawn are wider";
+  EXPECT_LT(cover, allCover * 15 / 10);
+}
+
 TEST_F(Drawing, StrandsOnTheFarSideOfTheirBodyAreLeftOut) {
   MakeCamera();
   // Strands on a sphere of radius 2 at z = 10: those on its far half point away.
@@ -268,6 +339,30 @@ TEST_F(Drawing, BurstsFlyOutFadeAndRepeatExactly) {
   RunFor(0.5f);
   EXPECT_EQ(CountPixels(Draw(), Reddish), 0);
   EXPECT_EQ(stats_.particles, 0);
+}
+
+// Clippings with gravity are tossed up and fall back below where they were cut.
+TEST_F(Drawing, ClippingsWithGravityFallBack) {
+  MakeCamera();
+  auto& effect = scene_->CreateObject("Burst").AddComponent<platform::ParticleSystem>();
+  effect.GetTransform().SetPosition({0, 0, 6});
+  effect.color = Color{1, 0, 0, 1};
+  effect.size = 0.3f;
+  effect.burstCount = 24;
+  effect.lifetime = 1.0f;
+  effect.speed = 0.5f;
+  effect.spreadDegrees = 30.0f;
+  effect.gravity = 12.0f;
+  Draw();  // the renderer's registry notes bursts from now on
+  Frame();
+  effect.Play();
+  Frame(0.08f);
+  const PixelBox early = FindPixels(Draw(), Reddish);
+  RunFor(0.6f);
+  const PixelBox late = FindPixels(Draw(), Reddish);
+  ASSERT_GT(early.count, 0);
+  ASSERT_GT(late.count, 0);
+  EXPECT_LT(late.minY, early.minY - 20) << "the pieces have fallen (screen y grows upwards)";
 }
 
 TEST_F(Drawing, LinesAreDrawnAsThinQuads) {

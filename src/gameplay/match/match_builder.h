@@ -79,8 +79,8 @@ std::shared_ptr<const platform::Mesh> MakeSurfaceMesh(const MatchConfig& config)
 
 /// A hair unit template: entity, hair components, trigger, cut effect and its strand.
 /// `forAuthoring` adds the snap that runs while a level is authored (and removes itself
-/// on the first frame of play): templates of content files have it, matches built in code
-/// for play do not need it.
+/// on the first frame of play). The authoring tool's bake gives that snap to freshly
+/// generated units itself; content templates and matches built in code go without.
 std::unique_ptr<platform::SceneObject> MakeHairTemplate(float triggerRadius, bool forAuthoring = false);
 /// A score board row template: background, name-and-score label, crown.
 std::unique_ptr<platform::SceneObject> MakeScoreRowTemplate();

@@ -71,12 +71,31 @@ Mesh MakeBladeMesh() {
 }
 
 Mesh MakeStrandMesh() {
-  constexpr float kHalfRoot = 0.06f, kHalfMiddle = 0.04f, kMiddle = 0.2f, kLength = 0.42f;
+  // Three segments tapering to a point: enough joints for the renderer's bend to read as
+  // a curve; corners shared between segments are shaded once.
+  constexpr float kLength = 0.42f;
+  constexpr float kHalf[3] = {0.085f, 0.055f, 0.03f};  // half widths at 0, 1/3 and 2/3 of the length
   Mesh m;
-  m.positions = {{-kHalfRoot, 0.0f, 0.0f},    {kHalfRoot, 0.0f, 0.0f}, {-kHalfMiddle, kMiddle, 0.0f},
-                 {kHalfMiddle, kMiddle, 0.0f}, {0.0f, kLength, 0.0f}};
+  for (int i = 0; i < 3; ++i) {
+    const float y = kLength * static_cast<float>(i) / 3.0f;
+    m.positions.push_back({-kHalf[i], y, 0.0f});
+    m.positions.push_back({kHalf[i], y, 0.0f});
+  }
+  m.positions.push_back({0.0f, kLength, 0.0f});
   m.normals.assign(m.positions.size(), vec::Forward);
-  m.indices = {0, 1, 3, 0, 3, 2, 2, 3, 4};
+  m.indices = {0, 1, 3, 0, 3, 2, 2, 3, 5, 2, 5, 4, 4, 5, 6};
+  return m;
+}
+
+Mesh MakeTuftMesh() {
+  // Two slimmer strands of the same kind, beside the root across the unit's lean (z).
+  const Mesh strand = MakeStrandMesh();
+  Mesh m;
+  for (const float beside : {-0.05f, 0.05f}) {
+    Mesh one = strand;
+    for (Vector3& p : one.positions) p = {p.x * 0.8f, p.y, beside};
+    Append(m, one, Vector3(0.0f));
+  }
   return m;
 }
 
@@ -84,6 +103,7 @@ void RegisterDefaultMeshes(MeshLibrary& library) {
   if (!library.Contains("player")) library.AddLazy("player", [] { return std::make_shared<const Mesh>(MakePlayerMesh()); });
   if (!library.Contains("blade")) library.AddLazy("blade", [] { return std::make_shared<const Mesh>(MakeBladeMesh()); });
   if (!library.Contains("strand")) library.AddLazy("strand", [] { return std::make_shared<const Mesh>(MakeStrandMesh()); });
+  if (!library.Contains("tuft")) library.AddLazy("tuft", [] { return std::make_shared<const Mesh>(MakeTuftMesh()); });
 }
 
 }  // namespace platform

@@ -20,10 +20,14 @@ class MeshLibrary;
 Mesh MakePlayerMesh();
 /// A 12-tooth saw blade 0.9 across and 0.06 thick.
 Mesh MakeBladeMesh();
-/// A tapered tuft 0.42 long and 0.12 wide at the root, in three triangles.
+/// A strand 0.42 long and 0.17 wide at the root, tapering to a point in three segments
+/// (five triangles; the hair shading bends it).
 Mesh MakeStrandMesh();
+/// Two slimmer strands side by side, 0.1 apart across the unit (their z): a denser coat
+/// for the same units.
+Mesh MakeTuftMesh();
 
-/// Adds the three shapes under "player", "blade" and "strand", leaving any mesh the
+/// Adds the shapes under "player", "blade", "strand" and "tuft", leaving any mesh the
 /// library already holds under one of those names. Allocates: call at load time.
 void RegisterDefaultMeshes(MeshLibrary& library);
 

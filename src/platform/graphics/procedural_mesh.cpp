@@ -82,7 +82,8 @@ void ProceduralMesh::VisitFields(FieldVisitor& v) {
   v.Field("amplitude", amplitude, Range{0.0f, 1000.0f});
   v.Field("frequency", frequency, Range{0.0f, 100.0f});
   v.Field("seed", seed);
-  v.Field("detail", detail, Range{2, 128});
+  // As fine as the generators go: a coat's hair sites mesh has a vertex for every unit.
+  v.Field("detail", detail, Range{2, meshes::kMaxGeodesicDetail});
 }
 
 }  // namespace platform

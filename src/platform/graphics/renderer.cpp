@@ -96,6 +96,7 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
   v.Field("speed", speed, Range{0.0f, 1000.0f});
   v.Field("size", size, Range{0.0f, 100.0f});
   v.Field("spreadDegrees", spreadDegrees, Range{0.0f, 180.0f});
+  v.Field("gravity", gravity, Range{0.0f, 1000.0f});
   v.Field("color", color);
 }
 

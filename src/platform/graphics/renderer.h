@@ -97,6 +97,9 @@ class ParticleSystem : public Component {
   float speed = 3.0f;      ///< units per second
   float size = 0.08f;
   float spreadDegrees = 60.0f;  ///< cone around the object's forward axis
+  /// Units per second², towards the object's down axis: with it, particles are tossed up
+  /// a little and fall back (clippings); 0 lets them fly straight.
+  float gravity = 0.0f;
   Color color = Color::White();
 
   /// Starts a burst from the object's current world pose.

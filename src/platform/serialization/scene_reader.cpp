@@ -12,6 +12,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/serialization/content_state.h"
 #include "platform/serialization/field_io.h"
+#include "platform/serialization/packed_rows.h"
 #include "platform/serialization/scene_file.h"
 
 namespace platform {
@@ -266,13 +267,19 @@ class TreeReader {
     const Json& table = *t.table;
     if (!table.is_object())
       at.Fail("expected a placement table {\"template\", \"columns\", \"rows\"}, found " + DescribeValue(table));
-    CheckKeys(table, at, "a placement table", {"template", "columns", "rows"});
+    CheckKeys(table, at, "a placement table", {"template", "columns", "rows", "count", "bounds", "packed", "overrides"});
     const auto tk = table.find("template");
     if (tk == table.end()) at.Fail("missing \"template\": the path of the template to place");
     const SceneObject& tmpl = ReferencedTemplate(library_, *tk, at);
     const std::string* templatePath = library_.TemplatePathOf(tmpl);
     const auto ck = table.find("columns");
     const Columns cols = ReadColumns(ck == table.end() ? nullptr : &*ck, at);
+    if (table.contains("packed")) {
+      ReadPackedTable(table, cols, tmpl, templatePath, holder, at);
+      return;
+    }
+    for (const char* key : {"count", "bounds", "overrides"})
+      if (table.contains(key)) at.Fail(Quoted(key) + " belongs to a packed table (one with \"packed\" rows)");
     const auto rk = table.find("rows");
     if (rk == table.end() || !rk->is_array()) at.Fail("\"rows\" must be an array of rows");
     // Each copy is a whole object tree: the count is checked before any is made.
@@ -309,6 +316,85 @@ class TreeReader {
         tr.SetLocalScale(Vector3(values[cols.scale], values[cols.scale + 1], values[cols.scale + 2]));
       instances_.emplace_back(Pack(copy.Id()), templatePath);
       if (overrides) ApplyOverrides(copy, tmpl, *overrides, RowLocation(at, i));
+    }
+  }
+
+  // Rows as bytes (packed_rows.h): "count" rows of position and rotation in the base64
+  // strings of "packed", and the rows that differ from the template in "overrides".
+  void ReadPackedTable(const Json& table, const Columns& cols, const SceneObject& tmpl, const std::string* templatePath,
+                       const LoadedObject& holder, const Location& at) {
+    if (table.contains("rows")) at.Fail("a placement table has \"rows\" or \"packed\", not both");
+    if (cols.position != 0 || cols.rotation != 3 || cols.scale >= 0)
+      at.Fail("a packed table's columns are [\"position\", \"rotation\"]");
+    const auto count = table.find("count");
+    if (count == table.end() || !count->is_number_unsigned() || count->get<uint64_t>() > (uint64_t{1} << 24))
+      at.Fail("\"count\" must be the number of packed rows (0 to 16777216), found " +
+              (count == table.end() ? std::string("nothing") : DescribeValue(*count)));
+    const auto rows = static_cast<size_t>(count->get<uint64_t>());
+    const auto bk = table.find("bounds");
+    const bool boundsOk = bk != table.end() && bk->is_number_unsigned() && bk->get<uint64_t>() >= 1 &&
+                          bk->get<uint64_t>() <= static_cast<uint64_t>(kMaxPackedBounds) &&
+                          (bk->get<uint64_t>() & (bk->get<uint64_t>() - 1)) == 0;
+    if (!boundsOk)
+      at.Fail("\"bounds\" must be a power of two from 1 to " + std::to_string(kMaxPackedBounds) + ", found " +
+              (bk == table.end() ? std::string("nothing") : DescribeValue(*bk)));
+    const auto bounds = static_cast<int64_t>(bk->get<uint64_t>());
+    const Json& packed = table.at("packed");
+    if (!packed.is_array()) at.Fail("\"packed\" must be an array of base64 strings, found " + DescribeValue(packed));
+    std::vector<uint8_t> bytes;
+    bytes.reserve(rows * kPackedRowBytes);
+    for (size_t i = 0; i < packed.size(); ++i) {
+      const Location here = at.With("packed[" + std::to_string(i) + "]");
+      if (!packed[i].is_string()) here.Fail("expected a base64 string, found " + DescribeValue(packed[i]));
+      const std::string& text = packed[i].get_ref<const std::string&>();
+      if (bytes.size() + text.size() / 4 * 3 > rows * kPackedRowBytes + 2)
+        here.Fail("holds more rows than \"count\" says (" + std::to_string(rows) + ")");
+      size_t badAt = 0;
+      if (!Base64Decode(text, bytes, badAt)) {
+        here.Fail(badAt >= text.size() ? "is not base64: its length is not a multiple of 4"
+                                       : "is not base64: character " + std::to_string(badAt) + " is " +
+                                             Quoted(std::string(1, text[badAt])));
+      }
+    }
+    if (bytes.size() != rows * kPackedRowBytes)
+      at.Fail("\"packed\" holds " + std::to_string(bytes.size()) + " bytes, but \"count\" " + std::to_string(rows) +
+              " rows need " + std::to_string(rows * kPackedRowBytes) + " (" + std::to_string(kPackedRowBytes) +
+              " a row)");
+
+    // Overrides by row, ascending.
+    std::vector<std::pair<size_t, const Json*>> overrides;
+    if (const auto ok = table.find("overrides"); ok != table.end()) {
+      if (!ok->is_array()) at.Fail("\"overrides\" must be an array of [row, {overrides}], found " + DescribeValue(*ok));
+      for (size_t i = 0; i < ok->size(); ++i) {
+        const Json& entry = (*ok)[i];
+        const Location here = at.With("overrides[" + std::to_string(i) + "]");
+        if (!entry.is_array() || entry.size() != 2 || !entry[0].is_number_unsigned() || !entry[1].is_object())
+          here.Fail("expected [row, {overrides}], found " + DescribeValue(entry));
+        const auto row = entry[0].get<uint64_t>();
+        if (row >= rows) here.Fail("row " + std::to_string(row) + " is past the table's " + std::to_string(rows) + " rows");
+        if (!overrides.empty() && row <= overrides.back().first)
+          here.Fail("rows must be listed in increasing order (" + std::to_string(row) + " follows " +
+                    std::to_string(overrides.back().first) + ")");
+        overrides.emplace_back(static_cast<size_t>(row), &entry[1]);
+      }
+    }
+
+    Runtime& runtime = *holder.object->GetRuntime();
+    Transform& parent = holder.object->GetTransform();
+    size_t next = 0;
+    for (size_t i = 0; i < rows; ++i) {
+      Vector3 position;
+      Quaternion rotation;
+      ReadPackedRow(bytes, i, bounds, position, rotation);
+      if (!(glm::dot(rotation, rotation) > 0.0f))
+        RowLocation(at, i).Fail("the rotation [0, 0, 0, 0] has no direction (a quaternion needs a length)");
+      SceneObject& copy = runtime.Instantiate(tmpl, &parent);
+      Transform& tr = copy.GetTransform();
+      tr.SetLocalPosition(position);
+      tr.SetLocalRotation(rotation);
+      instances_.emplace_back(Pack(copy.Id()), templatePath);
+      if (next < overrides.size() && overrides[next].first == i)
+        ApplyOverrides(copy, tmpl, *overrides[next++].second, RowLocation(at, i));
     }
   }
 

@@ -19,6 +19,7 @@
 
 #include "platform/serialization/content_state.h"
 #include "platform/serialization/field_io.h"
+#include "platform/serialization/packed_rows.h"
 #include "platform/serialization/scene_file.h"
 
 namespace platform {
@@ -30,6 +31,10 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------
 // [SECTION] Helpers
 // ---------------------------------------------------------------------------
+
+// Runs of at least this many copies of one template (and no scale of their own) are saved
+// as a packed table: baked hair, tens of thousands of units, in a seventh of the text.
+constexpr size_t kPackFrom = 1000;
 
 // Markers of the comparison encoding; never written to a file.
 constexpr std::string_view kLocal = "\x01local";
@@ -554,7 +559,7 @@ class TreeWriter final : public RefEncoder {
     return n;
   }
 
-  // Consecutive rows of one template share a table.
+  // Consecutive rows of one template share a table; a long one (baked hair) is packed.
   Node Tables(const std::vector<const PlacedCopy*>& rows, const Location& at) {
     Node tables = Node::Array();
     for (size_t begin = 0; begin < rows.size();) {
@@ -565,6 +570,14 @@ class TreeWriter final : public RefEncoder {
       bool scaled = false;
       for (size_t i = begin; i < end; ++i)
         scaled = scaled || rows[i]->root->GetTransform().LocalScale() != info.root->GetTransform().LocalScale();
+      const std::span<const PlacedCopy* const> run(rows.data() + begin, end - begin);
+      std::optional<Node> packed;
+      if (!scaled && run.size() >= kPackFrom) packed = PackedTable(info, run, tableAt);
+      if (packed) {
+        tables.Push(std::move(*packed));
+        begin = end;
+        continue;
+      }
       Node table = Node::Object();
       table.Add("template", Node::String(*info.path));
       Node& columns = table.Add("columns", Node::Array(/*compact=*/true));
@@ -581,6 +594,42 @@ class TreeWriter final : public RefEncoder {
     return tables;
   }
 
+  // Rows as bytes (packed_rows.h); none when a placement has no packed form (far out, or a
+  // rotation without a stable encoding): then the table is text.
+  std::optional<Node> PackedTable(const TemplateInfo& info, std::span<const PlacedCopy* const> run, const Location& at) {
+    std::vector<Vector3> positions;
+    positions.reserve(run.size());
+    for (const PlacedCopy* c : run) positions.push_back(c->root->GetTransform().LocalPosition());
+    const std::optional<int64_t> bounds = PackedBounds(positions);
+    if (!bounds) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    bytes.reserve(run.size() * kPackedRowBytes);
+    for (size_t i = 0; i < run.size(); ++i)
+      if (!AppendPackedRow(bytes, positions[i], run[i]->root->GetTransform().LocalRotation(), *bounds)) return std::nullopt;
+
+    Node table = Node::Object();
+    table.Add("template", Node::String(*info.path));
+    Node& columns = table.Add("columns", Node::Array(/*compact=*/true));
+    columns.Push(Node::String("position"));
+    columns.Push(Node::String("rotation"));
+    table.Add("count", Node::Int(static_cast<int64_t>(run.size())));
+    table.Add("bounds", Node::Int(*bounds));
+    Node& strings = table.Add("packed", Node::Array());
+    constexpr size_t kStringBytes = kPackedRowsPerString * kPackedRowBytes;
+    for (size_t first = 0; first < bytes.size(); first += kStringBytes)
+      strings.Push(Node::String(Base64Encode(std::span(bytes).subspan(first, std::min(kStringBytes, bytes.size() - first)))));
+    Node overrides = Node::Array();
+    for (size_t i = 0; i < run.size(); ++i) {
+      if (run[i]->overrides.empty()) continue;
+      Node entry = Node::Array(/*compact=*/true);
+      entry.Push(Node::Int(static_cast<int64_t>(i)));
+      entry.Push(OverridesNode(*run[i], at.With("rows[" + std::to_string(i) + "]")));
+      overrides.Push(std::move(entry));
+    }
+    if (!overrides.items.empty()) table.Add("overrides", std::move(overrides));
+    return table;
+  }
+
   Node RowNode(const PlacedCopy& copy, bool scaled, const Location& at) {
     const Transform& t = copy.root->GetTransform();
     const Vector3& p = t.LocalPosition();
@@ -593,7 +642,12 @@ class TreeWriter final : public RefEncoder {
 
     Node row = Node::Array(/*compact=*/true);
     row.Push(Node::String(std::move(text)));
-    Node& overrides = row.Push(Node::Object());
+    row.Push(OverridesNode(copy, at));
+    return row;
+  }
+
+  Node OverridesNode(const PlacedCopy& copy, const Location& at) {
+    Node overrides = Node::Object();
     std::vector<const SceneObject*> mine;
     LivePreorder(*copy.root, mine);
     for (const Override& o : copy.overrides) {
@@ -608,7 +662,7 @@ class TreeWriter final : public RefEncoder {
       const Node fields = writer.Write(c);
       overrides.Add(o.key, *fields.Find(o.field));
     }
-    return row;
+    return overrides;
   }
 
   // References of one placed copy: into the copy itself (only in fields a row leaves alone),

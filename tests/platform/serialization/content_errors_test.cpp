@@ -60,6 +60,11 @@ std::string ProbeWith(const std::string& fields) {
 
 constexpr const char* kAt = "s.json: object 'Players/Rival 1/Blade', component sertest.Probe, ";
 
+// A placement table of the unit template with the given keys.
+std::string PackedTable(const std::string& keys) {
+  return SceneText(R"({"name": "Hairs", "placements": [{"template": "templates/unit.json", )" + keys + "}]}");
+}
+
 TEST_F(ContentErrors, EachMistakeGivesOneMessageWithFileObjectComponentAndField) {
   struct Case {
     const char* what;
@@ -160,6 +165,25 @@ TEST_F(ContentErrors, EachMistakeGivesOneMessageWithFileObjectComponentAndField)
       {"override of a missing child", SceneText(R"({"name": "Hairs", "placements": [{"template": "templates/unit.json",
                    "rows": [["1 2 3 0 0 0 1", {"Top/@active": false}]]}]})"),
        "s.json: object 'Hairs', placements[0], rows[0], override 'Top/@active': the template has no object 'Top'"},
+      {"packed rows short of their count", PackedTable(R"("count": 2, "bounds": 16, "packed": ["AAAAAAAAAAAAAAAA/n8="])"),
+       "s.json: object 'Hairs', placements[0]: \"packed\" holds 14 bytes, but \"count\" 2 rows need 28 (14 a row)"},
+      {"packed rows that are not base64", PackedTable(R"("count": 1, "bounds": 16, "packed": ["AAAA!AAAAAAAAAAA/n8="])"),
+       "s.json: object 'Hairs', placements[0], packed[0]: is not base64: character 4 is '!'"},
+      {"packed bounds that are not a power of two", PackedTable(R"("count": 1, "bounds": 3, "packed": ["AAAAAAAAAAAAAAAA/n8="])"),
+       "s.json: object 'Hairs', placements[0]: \"bounds\" must be a power of two from 1 to 1048576, found the number 3"},
+      {"packed row with a zero rotation", PackedTable(R"("count": 1, "bounds": 16, "packed": ["AAAAAAAAAAAAAAAAAAA="])"),
+       "s.json: object 'Hairs', placements[0], rows[0]: the rotation [0, 0, 0, 0] has no direction (a quaternion needs "
+       "a length)"},
+      {"packed override past the last row",
+       PackedTable(R"("count": 1, "bounds": 16, "packed": ["AAAAAAAAAAAAAAAA/n8="], "overrides": [[5, {}]])"),
+       "s.json: object 'Hairs', placements[0], overrides[0]: row 5 is past the table's 1 rows"},
+      {"packed overrides out of order",
+       PackedTable(R"("count": 1, "bounds": 16, "packed": ["AAAAAAAAAAAAAAAA/n8="], "overrides": [[0, {}], [0, {}]])"),
+       "s.json: object 'Hairs', placements[0], overrides[1]: rows must be listed in increasing order (0 follows 0)"},
+      {"rows and packed rows in one table", PackedTable(R"("count": 0, "bounds": 1, "packed": [], "rows": [])"),
+       "s.json: object 'Hairs', placements[0]: a placement table has \"rows\" or \"packed\", not both"},
+      {"a packed table's key in a text table", PackedTable(R"("count": 1, "rows": [])"),
+       "s.json: object 'Hairs', placements[0]: 'count' belongs to a packed table (one with \"packed\" rows)"},
       {"another kind of content file", ReadBack("templates/unit.json"),
        "s.json: this is a shearball-template file, not a shearball-scene file"},
       {"newer format version", R"({"format": "shearball-scene", "version": 2, "objects": []})",

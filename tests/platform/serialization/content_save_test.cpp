@@ -293,6 +293,88 @@ TEST_F(ContentSave, CopiesOfTemplatesAreSavedAsOneRowEach) {
   EXPECT_NE(library().InstanceTemplateOf(hairs.ChildAt(3)), nullptr);
 }
 
+// Baked hair: thousands of copies of one template are packed, reload within a rounding of
+// where they were, keep their overrides, and save to the same bytes again.
+TEST_F(ContentSave, LongRunsOfCopiesArePackedAndLoadBackWhereTheyWere) {
+  const SceneObject& unit = library().Template("templates/unit.json");
+  std::mt19937 random(3);
+  std::normal_distribution<float> normal;
+  std::uniform_real_distribution<float> uniform(-12.0f, 12.0f);
+  std::vector<Vector3> positions;
+  std::vector<Quaternion> rotations;
+  for (int i = 0; i < 1500; ++i) {
+    positions.emplace_back(uniform(random), uniform(random), uniform(random));
+    // Arbitrary turns, and the surface turns of baked hair (no twist about up).
+    rotations.push_back(i % 2 ? glm::normalize(Quaternion(normal(random), normal(random), normal(random), normal(random)))
+                              : FromToRotation(vec::Up, glm::normalize(positions.back())));
+  }
+  Scene& scene = Load("Baked", [&](Scene& s) {
+    SceneObject& holder = s.CreateObject("Hairs");
+    for (size_t i = 0; i < positions.size(); ++i) {
+      SceneObject& copy = library().Instantiate(unit, &holder.GetTransform());
+      copy.GetTransform().SetLocalPosition(positions[i]);
+      copy.GetTransform().SetLocalRotation(rotations[i]);
+    }
+    holder.ChildAt(10).GetComponent<Link>()->points = 9;
+    holder.ChildAt(1499).ChildAt(0).SetName("Long tip");
+  });
+  const std::string text = SaveTwice(scene);
+  EXPECT_THAT(text, HasSubstr(R"("columns": ["position", "rotation"],
+          "count": 1500,
+          "bounds": 16,
+          "packed": [)"));
+  EXPECT_THAT(text, HasSubstr(R"("overrides": [
+            [10, {"sertest.Link.points": 9}],
+            [1499, {"Tip/@name": "Long tip"}]
+          ])"));
+  EXPECT_THAT(text, testing::Not(HasSubstr("\"rows\"")));
+
+  const SceneObject& hairs = runtime_.ActiveScene()->Root(0);
+  ASSERT_EQ(hairs.ChildCount(), positions.size());
+  for (size_t i = 0; i < positions.size(); ++i) {
+    const Transform& t = hairs.ChildAt(i).GetTransform();
+    ASSERT_LE(glm::length(t.LocalPosition() - positions[i]), 16.0f / 32768.0f) << "row " << i;
+    const Quaternion& q = t.LocalRotation();
+    const Quaternion& r = rotations[i];
+    ASSERT_LT(std::min(glm::length(glm::vec4(q.x - r.x, q.y - r.y, q.z - r.z, q.w - r.w)),
+                       glm::length(glm::vec4(q.x + r.x, q.y + r.y, q.z + r.z, q.w + r.w))),
+              1e-4f)
+        << "row " << i;
+    ASSERT_NE(library().InstanceTemplateOf(hairs.ChildAt(i)), nullptr) << "row " << i;
+  }
+  EXPECT_EQ(hairs.ChildAt(10).GetComponent<Link>()->points, 9);
+  EXPECT_EQ(hairs.ChildAt(11).GetComponent<Link>()->points, 1);
+  EXPECT_EQ(hairs.ChildAt(1499).ChildAt(0).GetName(), "Long tip");
+}
+
+// What the saver packs and what it keeps as text rows.
+TEST_F(ContentSave, ShortScaledOrFarRunsStayTextRows) {
+  const SceneObject& unit = library().Template("templates/unit.json");
+  struct Case {
+    const char* what;
+    int copies;
+    Vector3 scale;      // of the last copy
+    float farthest;     // coordinate of the last copy
+    const char* expect;
+  };
+  const Case cases[] = {
+      {"a long run", 1000, Vector3(2.0f), 3.0f, "\"packed\""},
+      {"a short run", 999, Vector3(2.0f), 3.0f, "\"rows\""},
+      {"a copy with a scale of its own", 1000, Vector3(1.0f), 3.0f, "\"columns\": [\"position\", \"rotation\", \"scale\"]"},
+      {"a copy beyond the packed bounds", 1000, Vector3(2.0f), 2e6f, "\"rows\""},
+  };
+  for (const Case& c : cases) {
+    Scene& scene = Load(c.what, [&](Scene& s) {
+      SceneObject& holder = s.CreateObject("Hairs");
+      for (int i = 0; i < c.copies; ++i)
+        library().Instantiate(unit, &holder.GetTransform()).GetTransform().SetLocalPosition({0.001f * i, 1.0f, 0.0f});
+      holder.ChildAt(holder.ChildCount() - 1).GetTransform().SetLocalScale(c.scale);
+      holder.ChildAt(holder.ChildCount() - 1).GetTransform().SetLocalPosition({c.farthest, 0.0f, 0.0f});
+    });
+    EXPECT_THAT(SaveTwice(scene), HasSubstr(c.expect)) << c.what;
+  }
+}
+
 TEST_F(ContentSave, ACopyWhoseReferenceIntoItselfChangedIsSavedAsAnObject) {
   const SceneObject& unit = library().Template("templates/unit.json");
   Scene& scene = Load("Placed", [&](Scene& s) {
