@@ -163,8 +163,10 @@ void PhysicsService::SyncMoved() {
     Collider* c = ref.Get();
     if (!c || !c->dirty_ || c->body_.IsNull()) continue;
     c->dirty_ = false;
-    Scene* scene = c->GetScene();
-    physics::World& world = WorldOf(*scene);
+    // A scene being unloaded has no world any more (its bodies went with it).
+    const auto it = worlds_.find(c->GetScene());
+    if (it == worlds_.end()) continue;
+    physics::World& world = *it->second;
     if (!c->movingBody_ && c->lastMovedStep_ != step) {
       c->lastMovedStep_ = step;
       if (++c->movedSteps_ >= kStepsBeforeMoving) {
@@ -214,15 +216,15 @@ void PhysicsService::CollisionStep(Runtime& runtime, float) {
   }
 }
 
+void PhysicsService::SceneUnloadBegins(Runtime&, Scene& scene) {
+  // The whole world goes at once: each collider's OnDisabled then finds no world to take
+  // its body out of (200,000 removals from the grid for nothing), and rays cast meanwhile
+  // see nothing of the leaving scene.
+  worlds_.erase(&scene);
+}
+
 void PhysicsService::SceneUnloading(Runtime&, Scene& scene) {
-  // The scene's colliders are about to go: drop their bodies with the world.
-  scene.ForEachObject([&](SceneObject& o) {
-    for (size_t i = 0; i < o.ComponentCount(); ++i)
-      if (auto* c = ComponentAs<Collider>(&o.ComponentAt(i))) {
-        if (!c->body_.IsNull()) o.UnwatchTransform(*c);
-        c->body_ = {};
-      }
-  });
+  // Every live collider left when disabled; a world made during the unload goes too.
   worlds_.erase(&scene);
 }
 

@@ -464,6 +464,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
   old.swap(scenes_);
   if (!keepPersistent && persistent_) old.push_back(std::move(persistent_));
   for (auto& scene : old) {
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloadBegins(*this, *scene);
     std::vector<Ref<Component>> list;
     scene->ForEachObject([&](SceneObject& o) {
       for (auto& c : o.components_) list.emplace_back(c.get());
@@ -472,7 +473,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
     for (const Ref<Component>& ref : list) {
       Component* c = ref.Get();
       if (!c) continue;
-      routines_.StopAllOf(*c);
+      if (c->routineCount_ != 0) routines_.StopAllOf(*c);
       if (c->wasLive_) {
         c->wasLive_ = false;
         for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));

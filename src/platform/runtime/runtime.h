@@ -63,6 +63,10 @@ class RuntimeService {
   /// Phase 3, once per physics step after the OnPhysicsStep moments: collision, and
   /// trigger contacts that began through `Runtime::DeliverTriggerEnter`.
   virtual void CollisionStep(Runtime&, float /*fixedDeltaTime*/) {}
+  /// A scene is about to be unloaded: before the OnDisabled and OnDestroyed moments of
+  /// its components (a service may drop the scene's share at once instead of letting each
+  /// component take its own part out).
+  virtual void SceneUnloadBegins(Runtime&, Scene&) {}
   /// Before a scene's objects are released (its moments have run).
   virtual void SceneUnloading(Runtime&, Scene&) {}
 };
