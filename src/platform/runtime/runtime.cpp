@@ -581,9 +581,12 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
   object->ForEachInTree([&](SceneObject& o) {
     for (auto& c : o.components_) list.push_back(c.get());
   });
+  // After a scene's unload most of this is done already: checked inline, a level's million
+  // components pass quickly.
   for (Component* c : list) {
-    routines_.StopAllOf(*c);
-    for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
+    if (c->routineCount_ != 0) routines_.StopAllOf(*c);
+    if (c->hookEntry_ >= 0)
+      for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
     if (c->wasLive_) {
       c->wasLive_ = false;
       Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
