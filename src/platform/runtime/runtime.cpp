@@ -132,11 +132,18 @@ void Runtime::QueueStart(Component& c) {
 }
 
 void Runtime::CreateMoments(SceneObject& root) {
-  // Collect first: moments may add or destroy objects while they run.
-  std::vector<Ref<Component>> list;
+  // Collect first: moments may add or destroy objects while they run. The buffers of
+  // RefreshLiveness serve here too (a copy made during play allocates nothing for it).
+  if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
+  std::vector<Ref<Component>>& list = scratch_[scratchDepth_++];
+  list.clear();
   root.ForEachInTree([&](SceneObject& o) {
     for (auto& c : o.components_) list.emplace_back(c.get());
   });
+  struct Unwind {
+    size_t& depth;
+    ~Unwind() { --depth; }
+  } unwind{scratchDepth_};
   for (const Ref<Component>& ref : list) {
     Component* c = ref.Get();
     if (!c || c->created_ || !Participates(*c)) continue;

@@ -22,6 +22,7 @@
 #include "platform/settings/settings.h"
 #include "platform/time/clocks.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -268,7 +269,9 @@ class Runtime {
   int walking_[kFrameHookCount] = {0, 0, 0};
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> starting_;
-  std::vector<std::vector<Ref<Component>>> scratch_;
+  // A deque: a nested call that adds a level must not move the buffers of the calls
+  // still walking theirs.
+  std::deque<std::vector<Ref<Component>>> scratch_;
   size_t scratchDepth_ = 0;
   std::vector<SceneObject*> destroyedObjects_;
   std::vector<Component*> destroyedComponents_;

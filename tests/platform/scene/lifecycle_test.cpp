@@ -228,6 +228,32 @@ TEST_F(Lifecycle, ComponentsWithoutFrameWorkLeaveTheFrameLists) {
   EXPECT_EQ(runtime_.FrameHookCount(FrameHook::PhysicsStep), 0u);
 }
 
+// Makes a copy of its own object when created, `depth` levels down: copies made inside
+// the creation of copies, each level walking its own list while the next is made.
+class Spawner : public Component {
+ public:
+  Spawner(int depth, std::vector<int>* created) : depth_(depth), created_(created) {}
+  void OnCreated() override {
+    created_->push_back(depth_);
+    if (depth_ == 0) return;
+    --depth_;  // the copy takes the depth below
+    GetRuntime()->Instantiate(GetSceneObject());
+  }
+
+ private:
+  int depth_;
+  std::vector<int>* created_;
+};
+
+TEST_F(Lifecycle, CopiesMadeInsideTheCreationOfCopiesAreEachCreatedOnce) {
+  std::vector<int> created;
+  Scene& s = Load("Level", [](Scene&) {});
+  s.CreateObject("Seed").AddComponent<Spawner>(6, &created);
+  EXPECT_THAT(created, ElementsAre(6, 5, 4, 3, 2, 1, 0));
+  Frame();
+  EXPECT_EQ(created.size(), 7u);
+}
+
 // Updates every frame and late-updates every frame, or only once when `once`.
 class Counted : public Component {
  public:
