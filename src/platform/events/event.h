@@ -142,7 +142,7 @@ class Delegate {
   uint32_t targetIndex_ = 0;
   uint32_t bits_ = 0;
 };
-static_assert(sizeof(Delegate<>) == 24, "an event keeps three handlers inline; every unit has one");
+static_assert(sizeof(Delegate<>) == 2 * sizeof(void*) + 8, "an event keeps three handlers inline; every unit has one");
 
 template <class... Args>
 class Event {

@@ -194,6 +194,8 @@ void Runtime::AddToHook(Component& c, FrameHook hook) {
     if (freeHookSlots_.empty()) {
       c.hookEntry_ = static_cast<int32_t>(hookSlots_.size());
       hookSlots_.push_back({-1, -1, -1});
+      // Room to free every entry: leaving a list (any frame) must not allocate.
+      if (freeHookSlots_.capacity() < hookSlots_.capacity()) freeHookSlots_.reserve(hookSlots_.capacity());
     } else {
       c.hookEntry_ = freeHookSlots_.back();
       freeHookSlots_.pop_back();
@@ -262,8 +264,8 @@ void Runtime::RenumberHookSlots() {
     }
   for (Component* c : members) c->hookEntry_ = renumbered[static_cast<size_t>(c->hookEntry_)];
   hookSlots_.swap(table);
-  freeHookSlots_.clear();
-  freeHookSlots_.shrink_to_fit();
+  std::vector<int32_t>().swap(freeHookSlots_);
+  freeHookSlots_.reserve(hookSlots_.capacity());
 }
 
 size_t Runtime::FrameHookCount(FrameHook hook) const {
