@@ -142,8 +142,13 @@ void Runtime::CreateMoments(SceneObject& root) {
   });
   struct Unwind {
     size_t& depth;
-    ~Unwind() { --depth; }
-  } unwind{scratchDepth_};
+    std::vector<Ref<Component>>& list;
+    ~Unwind() {
+      --depth;
+      // The walk of a whole level must not keep a level's worth of buffer.
+      if (list.capacity() > kScratchKept) std::vector<Ref<Component>>().swap(list);
+    }
+  } unwind{scratchDepth_, list};
   for (const Ref<Component>& ref : list) {
     Component* c = ref.Get();
     if (!c || c->created_ || !Participates(*c)) continue;
@@ -166,8 +171,13 @@ void Runtime::RefreshLiveness(SceneObject& root, bool deactivating) {
   });
   struct Unwind {
     size_t& depth;
-    ~Unwind() { --depth; }
-  } unwind{scratchDepth_};
+    std::vector<Ref<Component>>& list;
+    ~Unwind() {
+      --depth;
+      // The walk of a whole level must not keep a level's worth of buffer.
+      if (list.capacity() > kScratchKept) std::vector<Ref<Component>>().swap(list);
+    }
+  } unwind{scratchDepth_, list};
   for (const Ref<Component>& ref : list) {
     Component* c = ref.Get();
     if (!c) continue;

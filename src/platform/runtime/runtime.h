@@ -272,6 +272,7 @@ class Runtime {
   // A deque: a nested call that adds a level must not move the buffers of the calls
   // still walking theirs.
   std::deque<std::vector<Ref<Component>>> scratch_;
+  static constexpr size_t kScratchKept = 4096;  // entries a buffer keeps between walks
   size_t scratchDepth_ = 0;
   std::vector<SceneObject*> destroyedObjects_;
   std::vector<Component*> destroyedComponents_;
