@@ -14,6 +14,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <new>
+
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else
@@ -29,6 +32,69 @@
 #include <string>
 
 namespace {
+
+// Counts the general heap's allocations while on (the pooled objects do not come from it).
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+std::atomic<long> gAllocatedBytes{0};
+std::atomic<long> gLiveAllocations{0};
+std::atomic<long> gLiveBytes{0};
+
+void CountFree(void* p) {
+  if (p && gCounting.load(std::memory_order_relaxed)) {
+    gLiveAllocations.fetch_sub(1, std::memory_order_relaxed);
+    gLiveBytes.fetch_sub(static_cast<long>(malloc_usable_size(p)) + 8, std::memory_order_relaxed);
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size ? size : 1);
+  if (!p) throw std::bad_alloc();
+  if (gCounting.load(std::memory_order_relaxed)) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    gAllocatedBytes.fetch_add(static_cast<long>(malloc_usable_size(p)) + 8, std::memory_order_relaxed);
+    gLiveAllocations.fetch_add(1, std::memory_order_relaxed);
+    gLiveBytes.fetch_add(static_cast<long>(malloc_usable_size(p)) + 8, std::memory_order_relaxed);
+  }
+  return p;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept {
+  CountFree(p);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+std::size_t PoolBlock(std::size_t size) { return size > 512 ? size : (size + 7) / 8 * 8; }
+
+// What one copy of the hair template is made of: the pooled objects by type, and the
+// general heap's allocations of one copy (vectors, strings, shared blocks).
+void PrintUnitBreakdown(platform::Runtime& rt, const platform::SceneObject& unitTemplate, platform::Transform& parent) {
+  std::printf("one hair unit, object by object (pool blocks of 8 B)\n");
+  std::size_t pooled = PoolBlock(sizeof(platform::SceneObject));
+  std::printf("  %-36s %4zu B  block %4zu B\n", "SceneObject", sizeof(platform::SceneObject), pooled);
+  for (size_t i = 0; i < unitTemplate.ComponentCount(); ++i) {
+    const platform::ComponentType& t = unitTemplate.ComponentAt(i).Type();
+    pooled += PoolBlock(t.size);
+    std::printf("  %-36s %4u B  block %4zu B\n", t.name.c_str(), t.size, PoolBlock(t.size));
+  }
+  std::printf("  %-36s            %4zu B in %zu objects\n", "pooled", pooled, unitTemplate.ComponentCount() + 1);
+  constexpr int kCopies = 1000;
+  gAllocations = gAllocatedBytes = gLiveAllocations = gLiveBytes = 0;
+  gCounting = true;
+  for (int i = 0; i < kCopies; ++i) rt.Instantiate(unitTemplate, &parent);
+  gCounting = false;
+  std::printf("  %-36s %6.1f allocations, %6.1f B (with malloc's header)\n", "general heap per copy, made",
+              double(gAllocations) / kCopies, double(gAllocatedBytes) / kCopies);
+  std::printf("  %-36s %6.1f allocations, %6.1f B\n", "general heap per copy, kept",
+              double(gLiveAllocations) / kCopies, double(gLiveBytes) / kCopies);
+}
 
 long ResidentBytes() {
   std::ifstream f("/proc/self/statm");
@@ -93,6 +159,10 @@ int main(int argc, char** argv) {
   for (int i = 0; i < frames; ++i) frame();
   CALLGRIND_STOP_INSTRUMENTATION;
   const auto t3 = std::chrono::steady_clock::now();
+
+  // After the timed frames: these copies join the scene while the match runs.
+  platform::SceneObject& spare = rt.ActiveScene()->CreateObject("Spare units");
+  PrintUnitBreakdown(rt, *templates.hair, spare.GetTransform());
 
   std::printf("%d hair units (%s)\n", units, sameDensity ? "the game's density" : "one planet of radius 12");
   std::printf("  process memory per unit (RSS growth)  %7.0f B\n", double(rss1 - rss0) / units);

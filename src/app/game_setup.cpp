@@ -39,6 +39,8 @@ GameSetup::GameSetup(const Options& options, bool virtualClocks, bool inMemorySe
   // flow: the game plays on from memory and says so once.
   runtime_->GetSettings().SetMemoryFallback(true);
   platform::ContentLibrary::Of(*runtime_).SetRoot(options.content);
+  // The game plays what it loads and never saves it.
+  platform::ContentLibrary::Of(*runtime_).SetRememberForSaving(false);
   if (!options.hair) buildList_ = platform::RegisterBuildList(*runtime_, platform::kBuildListFile, sceneFiles);
   // A damaged store set aside while opening is said in the log and the game starts afresh:
   // that does not make the run fail. What goes wrong from here on does.

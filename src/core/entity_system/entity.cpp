@@ -68,11 +68,18 @@ void Entity::ThrowMissing(const std::string& typeName) const {
 
 void Entity::OnCreated() {
   // The editor list first, then the entity components on this object, in their order.
-  std::vector<EntityComponent*> sequence;
-  for (const auto& ref : _components) sequence.push_back(ref.Get());
-  for (EntityComponent* c : GetSceneObject().GetComponents<EntityComponent>()) sequence.push_back(c);
-  _componentsSorted.reserve(sequence.size());
-  for (EntityComponent* c : sequence) AddComponent(c);
+  // One allocation: every hair unit is an entity, and a level makes them by the 100,000.
+  const platform::SceneObject& o = GetSceneObject();
+  auto onObject = [&](size_t i) -> EntityComponent* {
+    platform::Component& c = o.ComponentAt(i);
+    return c.IsDestroyed() ? nullptr : platform::ComponentAs<EntityComponent>(&c);
+  };
+  size_t count = _components.size();
+  for (size_t i = 0; i < o.ComponentCount(); ++i) count += onObject(i) != nullptr;
+  _componentsSorted.reserve(count);
+  for (const auto& ref : _components) AddComponent(ref.Get());
+  for (size_t i = 0; i < o.ComponentCount(); ++i)
+    if (EntityComponent* c = onObject(i)) AddComponent(c);
 }
 
 void Entity::CheckNotChangedDuringWalk() {

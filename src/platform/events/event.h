@@ -45,20 +45,21 @@ template <class... Args>
 class Delegate {
  public:
   Delegate() = default;
-  Delegate(const Delegate& o) : thunk_(o.thunk_), target_(o.target_), box_(o.box_), targetId_(o.targetId_) {
-    if (box_) ++box_->refs;
+  Delegate(const Delegate& o) : thunk_(o.thunk_), target_(o.target_), targetIndex_(o.targetIndex_), bits_(o.bits_) {
+    if (HasBox()) ++box_->refs;
   }
   Delegate(Delegate&& o) noexcept
-      : thunk_(o.thunk_), target_(o.target_), box_(std::exchange(o.box_, nullptr)), targetId_(o.targetId_) {}
+      : thunk_(std::exchange(o.thunk_, nullptr)), target_(o.target_), targetIndex_(o.targetIndex_),
+        bits_(std::exchange(o.bits_, 0)) {}
   Delegate& operator=(Delegate o) noexcept {
     std::swap(thunk_, o.thunk_);
     std::swap(target_, o.target_);
-    std::swap(box_, o.box_);
-    std::swap(targetId_, o.targetId_);
+    std::swap(targetIndex_, o.targetIndex_);
+    std::swap(bits_, o.bits_);
     return *this;
   }
   ~Delegate() {
-    if (box_ && --box_->refs == 0) box_->destroy(box_);
+    if (HasBox() && --box_->refs == 0) box_->destroy(box_);
   }
 
   /// A free callable (lambda, function). Equal only to its own copies.
@@ -67,6 +68,7 @@ class Delegate {
   Delegate(F&& f) {
     using Fn = std::decay_t<F>;
     box_ = new detail::CallableOf<Fn>(std::forward<F>(f));
+    bits_ = kBoxBit;
     thunk_ = [](const Delegate& d, Args... args) {
       static_cast<detail::CallableOf<Fn>*>(d.box_)->f(std::forward<Args>(args)...);
     };
@@ -94,7 +96,11 @@ class Delegate {
   }
 
   /// False when it is empty or bound to an Object that is gone.
-  bool IsAlive() const { return thunk_ && (targetId_.IsNull() || detail::Resolve(targetId_) != nullptr); }
+  bool IsAlive() const {
+    if (!thunk_) return false;
+    const ObjectId id{targetIndex_, bits_ & kGenerationMask};
+    return id.IsNull() || detail::Resolve(id) != nullptr;
+  }
   bool Empty() const { return thunk_ == nullptr; }
   explicit operator bool() const { return thunk_ != nullptr; }
 
@@ -104,25 +110,39 @@ class Delegate {
   }
 
   friend bool operator==(const Delegate& a, const Delegate& b) {
-    if (a.box_ || b.box_) return a.box_ == b.box_;
+    if (a.HasBox() || b.HasBox()) return a.HasBox() && b.HasBox() && a.box_ == b.box_;
     return a.thunk_ == b.thunk_ && a.target_ == b.target_ && a.thunk_ != nullptr;
   }
 
  private:
   using Thunk = void (*)(const Delegate&, Args...);
+  // Generations of the object table use 31 bits; the top one says the word below holds a
+  // free callable's box (a delegate either calls a method on `target_` or owns a box).
+  static constexpr uint32_t kBoxBit = 0x80000000u;
+  static constexpr uint32_t kGenerationMask = 0x7fffffffu;
+
+  bool HasBox() const { return (bits_ & kBoxBit) != 0; }
 
   template <class T>
   void BindTarget(T* target) {
     if constexpr (std::is_base_of_v<Object, T>) {
-      if (target) targetId_ = target->Id();
+      if (target) {
+        targetIndex_ = target->Id().index;
+        bits_ = (bits_ & kBoxBit) | (target->Id().generation & kGenerationMask);
+      }
     }
   }
 
   Thunk thunk_ = nullptr;
-  void* target_ = nullptr;             // the bound method's object
-  detail::CallableBox* box_ = nullptr;  // a free callable, shared by copies (its identity)
-  ObjectId targetId_;                  // liveness of an Object target
+  union {
+    void* target_ = nullptr;     // the bound method's object
+    detail::CallableBox* box_;   // a free callable, shared by copies (its identity)
+  };
+  // Liveness of an Object target: its id, with the box bit in the generation's top bit.
+  uint32_t targetIndex_ = 0;
+  uint32_t bits_ = 0;
 };
+static_assert(sizeof(Delegate<>) == 2 * sizeof(void*) + 8, "an event keeps three handlers inline; every unit has one");
 
 template <class... Args>
 class Event {
@@ -132,12 +152,31 @@ class Event {
   Event() = default;
   /// An event that starts with one handler (for example a logging default).
   explicit Event(Handler first) { Add(std::move(first)); }
+  Event(const Event& o) : count_(o.count_) {
+    for (size_t i = 0; i < kInline; ++i) inline_[i] = o.inline_[i];
+    if (o.spill_) spill_ = std::make_unique<std::vector<Handler>>(*o.spill_);
+  }
+  Event(Event&& o) noexcept : spill_(std::move(o.spill_)), count_(std::exchange(o.count_, 0)) {
+    for (size_t i = 0; i < kInline; ++i) inline_[i] = std::move(o.inline_[i]);
+  }
+  Event& operator=(const Event& o) {
+    if (this != &o) *this = Event(o);
+    return *this;
+  }
+  Event& operator=(Event&& o) noexcept {
+    if (this == &o) return *this;
+    for (size_t i = 0; i < kInline; ++i) inline_[i] = std::move(o.inline_[i]);
+    spill_ = std::move(o.spill_);
+    count_ = std::exchange(o.count_, 0);
+    return *this;
+  }
 
   void Add(Handler handler) {
     if (count_ < kInline) {
       inline_[count_] = std::move(handler);
     } else {
-      spill_.push_back(std::move(handler));
+      if (!spill_) spill_ = std::make_unique<std::vector<Handler>>();
+      spill_->push_back(std::move(handler));
     }
     ++count_;
   }
@@ -149,7 +188,7 @@ class Event {
       for (size_t j = i; j + 1 < count_; ++j) At(j) = std::move(At(j + 1));
       --count_;
       if (count_ >= kInline) {
-        spill_.pop_back();
+        spill_->pop_back();
       } else {
         inline_[count_] = Handler();
       }
@@ -168,7 +207,7 @@ class Event {
 
   void Clear() {
     for (size_t i = 0; i < kInline; ++i) inline_[i] = Handler();
-    spill_.clear();
+    spill_.reset();
     count_ = 0;
   }
   /// Replaces every handler by `handler` (plain assignment of a callback field).
@@ -204,11 +243,11 @@ class Event {
   static constexpr size_t kInline = 3;
   static constexpr size_t kSnapshotOnStack = 8;
 
-  Handler& At(size_t i) { return i < kInline ? inline_[i] : spill_[i - kInline]; }
-  const Handler& At(size_t i) const { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+  Handler& At(size_t i) { return i < kInline ? inline_[i] : (*spill_)[i - kInline]; }
+  const Handler& At(size_t i) const { return i < kInline ? inline_[i] : (*spill_)[i - kInline]; }
 
   Handler inline_[kInline];
-  std::vector<Handler> spill_;
+  std::unique_ptr<std::vector<Handler>> spill_;  // only events with many handlers pay for it
   uint32_t count_ = 0;
 };
 

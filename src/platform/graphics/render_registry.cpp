@@ -121,7 +121,7 @@ RenderRegistry::~RenderRegistry() {
   for (auto& batch : batches_)
     for (MeshRenderer* r : batch->owners_) {
       if (!r) continue;
-      r->GetSceneObject().RemoveTransformListener(*r);
+      r->GetSceneObject().UnwatchTransform(*r);
       r->renderSlot_.registry = nullptr;
       r->renderSlot_.batch = nullptr;
     }
@@ -205,7 +205,7 @@ void RenderRegistry::Join(MeshRenderer& renderer) {
   }
   Write(renderer, batch.instances_[index], animator);
   batch.MarkChanged(index);
-  renderer.GetSceneObject().AddTransformListener(renderer);
+  renderer.GetSceneObject().WatchTransform(renderer);
   ++members_;
 }
 
@@ -218,7 +218,7 @@ void RenderRegistry::Leave(MeshRenderer& renderer) {
   batch.owners_[index] = nullptr;
   batch.holes_.push_back(index);
   batch.MarkChanged(index);
-  renderer.GetSceneObject().RemoveTransformListener(renderer);
+  renderer.GetSceneObject().UnwatchTransform(renderer);
   slot.registry = nullptr;
   slot.batch = nullptr;
   slot.index = 0;

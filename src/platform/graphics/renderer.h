@@ -52,7 +52,7 @@ class MeshFilter : public Component {
 /// While live it is a member of its runtime's `RenderRegistry` (when a front end made
 /// one): it joins when enabled, leaves when disabled or freed, and reports its moves and
 /// material changes there (render_registry.h).
-class MeshRenderer : public Component, public TransformListener {
+class MeshRenderer : public Component {
  public:
   MeshRenderer() = default;
   MeshRenderer(const MeshRenderer&) = default;

@@ -16,7 +16,7 @@ namespace platform {
 
 class PhysicsService;
 
-class Collider : public Component, public TransformListener {
+class Collider : public Component {
  public:
   /// Ray casts work while a scene is authored (the hair placement tools snap with them).
   static constexpr bool kRunsInAuthoring = true;

@@ -43,6 +43,7 @@ class PhysicsService final : public RuntimeService {
   physics::WorldSettings& Settings() { return settings_; }
 
   void CollisionStep(Runtime& runtime, float fixedDeltaTime) override;
+  void SceneUnloadBegins(Runtime& runtime, Scene& scene) override;
   void SceneUnloading(Runtime& runtime, Scene& scene) override;
 
   // Called by colliders.

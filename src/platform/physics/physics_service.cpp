@@ -137,12 +137,12 @@ void PhysicsService::Register(Collider& c) {
   c.body_ = WorldOf(*scene).Add(desc);
   c.movingBody_ = c.moving;
   c.movedSteps_ = 0;
-  c.GetSceneObject().AddTransformListener(c);
+  c.GetSceneObject().WatchTransform(c);
 }
 
 void PhysicsService::Unregister(Collider& c) {
   if (c.body_.IsNull()) return;
-  c.GetSceneObject().RemoveTransformListener(c);
+  c.GetSceneObject().UnwatchTransform(c);
   if (Scene* scene = c.GetScene()) {
     auto it = worlds_.find(scene);
     if (it != worlds_.end()) it->second->Remove(c.body_);
@@ -163,8 +163,10 @@ void PhysicsService::SyncMoved() {
     Collider* c = ref.Get();
     if (!c || !c->dirty_ || c->body_.IsNull()) continue;
     c->dirty_ = false;
-    Scene* scene = c->GetScene();
-    physics::World& world = WorldOf(*scene);
+    // A scene being unloaded has no world any more (its bodies went with it).
+    const auto it = worlds_.find(c->GetScene());
+    if (it == worlds_.end()) continue;
+    physics::World& world = *it->second;
     if (!c->movingBody_ && c->lastMovedStep_ != step) {
       c->lastMovedStep_ = step;
       if (++c->movedSteps_ >= kStepsBeforeMoving) {
@@ -172,7 +174,7 @@ void PhysicsService::SyncMoved() {
         physics::BodyDesc desc;
         world.Remove(c->body_);
         c->body_ = {};
-        c->GetSceneObject().RemoveTransformListener(*c);
+        c->GetSceneObject().UnwatchTransform(*c);
         const bool was = c->moving;
         c->moving = true;
         Register(*c);
@@ -214,15 +216,15 @@ void PhysicsService::CollisionStep(Runtime& runtime, float) {
   }
 }
 
+void PhysicsService::SceneUnloadBegins(Runtime&, Scene& scene) {
+  // The whole world goes at once: each collider's OnDisabled then finds no world to take
+  // its body out of (200,000 removals from the grid for nothing), and rays cast meanwhile
+  // see nothing of the leaving scene.
+  worlds_.erase(&scene);
+}
+
 void PhysicsService::SceneUnloading(Runtime&, Scene& scene) {
-  // The scene's colliders are about to go: drop their bodies with the world.
-  scene.ForEachObject([&](SceneObject& o) {
-    for (size_t i = 0; i < o.ComponentCount(); ++i)
-      if (auto* c = ComponentAs<Collider>(&o.ComponentAt(i))) {
-        if (!c->body_.IsNull()) o.RemoveTransformListener(*c);
-        c->body_ = {};
-      }
-  });
+  // Every live collider left when disabled; a world made during the unload goes too.
   worlds_.erase(&scene);
 }
 

@@ -132,11 +132,23 @@ void Runtime::QueueStart(Component& c) {
 }
 
 void Runtime::CreateMoments(SceneObject& root) {
-  // Collect first: moments may add or destroy objects while they run.
-  std::vector<Ref<Component>> list;
+  // Collect first: moments may add or destroy objects while they run. The buffers of
+  // RefreshLiveness serve here too (a copy made during play allocates nothing for it).
+  if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
+  std::vector<Ref<Component>>& list = scratch_[scratchDepth_++];
+  list.clear();
   root.ForEachInTree([&](SceneObject& o) {
     for (auto& c : o.components_) list.emplace_back(c.get());
   });
+  struct Unwind {
+    size_t& depth;
+    std::vector<Ref<Component>>& list;
+    ~Unwind() {
+      --depth;
+      // The walk of a whole level must not keep a level's worth of buffer.
+      if (list.capacity() > kScratchKept) std::vector<Ref<Component>>().swap(list);
+    }
+  } unwind{scratchDepth_, list};
   for (const Ref<Component>& ref : list) {
     Component* c = ref.Get();
     if (!c || c->created_ || !Participates(*c)) continue;
@@ -159,8 +171,13 @@ void Runtime::RefreshLiveness(SceneObject& root, bool deactivating) {
   });
   struct Unwind {
     size_t& depth;
-    ~Unwind() { --depth; }
-  } unwind{scratchDepth_};
+    std::vector<Ref<Component>>& list;
+    ~Unwind() {
+      --depth;
+      // The walk of a whole level must not keep a level's worth of buffer.
+      if (list.capacity() > kScratchKept) std::vector<Ref<Component>>().swap(list);
+    }
+  } unwind{scratchDepth_, list};
   for (const Ref<Component>& ref : list) {
     Component* c = ref.Get();
     if (!c) continue;
@@ -183,19 +200,37 @@ void Runtime::OnEnabledChanged(Component& c) {
 
 void Runtime::AddToHook(Component& c, FrameHook hook) {
   const size_t h = static_cast<size_t>(hook);
-  if (c.hookSlot_[h] >= 0) return;
+  if (c.hookEntry_ < 0) {
+    if (freeHookSlots_.empty()) {
+      c.hookEntry_ = static_cast<int32_t>(hookSlots_.size());
+      hookSlots_.push_back({-1, -1, -1});
+      // Room to free every entry: leaving a list (any frame) must not allocate.
+      if (freeHookSlots_.capacity() < hookSlots_.capacity()) freeHookSlots_.reserve(hookSlots_.capacity());
+    } else {
+      c.hookEntry_ = freeHookSlots_.back();
+      freeHookSlots_.pop_back();
+    }
+  }
+  int32_t& slot = hookSlots_[static_cast<size_t>(c.hookEntry_)][h];
+  if (slot >= 0) return;
   HookList& list = hooks_[h];
-  c.hookSlot_[h] = static_cast<int32_t>(list.items.size());
+  slot = static_cast<int32_t>(list.items.size());
   list.items.push_back(&c);
 }
 
 void Runtime::RemoveFromHook(Component& c, FrameHook hook) {
+  if (c.hookEntry_ < 0) return;
   const size_t h = static_cast<size_t>(hook);
-  if (c.hookSlot_[h] < 0) return;
+  std::array<int32_t, kFrameHookCount>& slots = hookSlots_[static_cast<size_t>(c.hookEntry_)];
+  if (slots[h] < 0) return;
   HookList& list = hooks_[h];
-  list.items[static_cast<size_t>(c.hookSlot_[h])] = nullptr;
-  c.hookSlot_[h] = -1;
+  list.items[static_cast<size_t>(slots[h])] = nullptr;
+  slots[h] = -1;
   ++list.holes;
+  if (slots[0] < 0 && slots[1] < 0 && slots[2] < 0) {
+    freeHookSlots_.push_back(c.hookEntry_);
+    c.hookEntry_ = -1;
+  }
 }
 
 void Runtime::SetFrameHookEnabled(Component& c, FrameHook hook, bool enabled) {
@@ -212,13 +247,35 @@ void Runtime::Compact(HookList& list, FrameHook hook) {
   size_t out = 0;
   for (Component* c : list.items) {
     if (!c) continue;
-    c->hookSlot_[h] = static_cast<int32_t>(out);
+    hookSlots_[static_cast<size_t>(c->hookEntry_)][h] = static_cast<int32_t>(out);
     list.items[out++] = c;
   }
   list.items.resize(out);
   list.holes = 0;
   // A scene that once listed many components should not keep their memory.
   if (list.items.capacity() > 1024 && list.items.capacity() > 4 * list.items.size()) list.items.shrink_to_fit();
+  // Nor their positions: every hair unit's entity is listed for its first frame only.
+  if (freeHookSlots_.size() > 1024 && 2 * freeHookSlots_.size() > hookSlots_.size()) RenumberHookSlots();
+}
+
+void Runtime::RenumberHookSlots() {
+  std::vector<std::array<int32_t, kFrameHookCount>> table;
+  table.reserve(hookSlots_.size() - freeHookSlots_.size());
+  std::vector<int32_t> renumbered(hookSlots_.size(), -1);
+  std::vector<Component*> members;
+  for (HookList& l : hooks_)
+    for (Component* c : l.items) {
+      if (!c || c->hookEntry_ < 0) continue;
+      int32_t& to = renumbered[static_cast<size_t>(c->hookEntry_)];
+      if (to >= 0) continue;  // met in an earlier list
+      to = static_cast<int32_t>(table.size());
+      table.push_back(hookSlots_[static_cast<size_t>(c->hookEntry_)]);
+      members.push_back(c);
+    }
+  for (Component* c : members) c->hookEntry_ = renumbered[static_cast<size_t>(c->hookEntry_)];
+  hookSlots_.swap(table);
+  std::vector<int32_t>().swap(freeHookSlots_);
+  freeHookSlots_.reserve(hookSlots_.capacity());
 }
 
 size_t Runtime::FrameHookCount(FrameHook hook) const {
@@ -440,6 +497,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
   old.swap(scenes_);
   if (!keepPersistent && persistent_) old.push_back(std::move(persistent_));
   for (auto& scene : old) {
+    for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloadBegins(*this, *scene);
     std::vector<Ref<Component>> list;
     scene->ForEachObject([&](SceneObject& o) {
       for (auto& c : o.components_) list.emplace_back(c.get());
@@ -448,7 +506,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
     for (const Ref<Component>& ref : list) {
       Component* c = ref.Get();
       if (!c) continue;
-      routines_.StopAllOf(*c);
+      if (c->routineCount_ != 0) routines_.StopAllOf(*c);
       if (c->wasLive_) {
         c->wasLive_ = false;
         for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
@@ -556,9 +614,12 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
   object->ForEachInTree([&](SceneObject& o) {
     for (auto& c : o.components_) list.push_back(c.get());
   });
+  // After a scene's unload most of this is done already: checked inline, a level's million
+  // components pass quickly.
   for (Component* c : list) {
-    routines_.StopAllOf(*c);
-    for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
+    if (c->routineCount_ != 0) routines_.StopAllOf(*c);
+    if (c->hookEntry_ >= 0)
+      for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
     if (c->wasLive_) {
       c->wasLive_ = false;
       Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
@@ -588,6 +649,7 @@ void Runtime::FreeComponentNow(SceneObject& owner, Component& component) {
     Guarded(component, "OnDestroyed", [&] { component.OnDestroyed(); });
   }
   component.ReleaseId();
+  owner.UnwatchTransform(component);
   auto& list = owner.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; });
   if (it != list.end()) list.erase(it);
@@ -752,13 +814,14 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
 }
 
 SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) {
-  std::vector<std::pair<ObjectId, ObjectId>> map;
-  map.reserve(source.components_.size() + source.children_.size() + 8);  // a hair unit: one allocation
+  std::vector<std::pair<ObjectId, ObjectId>>& map = cloneMap_;
+  map.clear();
   std::unique_ptr<SceneObject> copy = CloneTree(source, map);
   RemapVisitor remap(map);
   copy->ForEachInTree([&](SceneObject& o) {
     for (auto& c : o.components_) c->VisitFields(remap);
   });
+  map.clear();
 
   Scene* scene = parent ? parent->Owner().GetScene() : ActiveScene();
   if (!scene) throw std::logic_error("Instantiate: no scene is loaded to hold a copy of '" + source.name_.Str() + "'");

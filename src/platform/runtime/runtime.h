@@ -23,6 +23,7 @@
 #include "platform/settings/settings.h"
 #include "platform/time/clocks.h"
 
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,6 +65,10 @@ class RuntimeService {
   /// Phase 3, once per physics step after the OnPhysicsStep moments: collision, and
   /// trigger contacts that began through `Runtime::DeliverTriggerEnter`.
   virtual void CollisionStep(Runtime&, float /*fixedDeltaTime*/) {}
+  /// A scene is about to be unloaded: before the OnDisabled and OnDestroyed moments of
+  /// its components (a service may drop the scene's share at once instead of letting each
+  /// component take its own part out).
+  virtual void SceneUnloadBegins(Runtime&, Scene&) {}
   /// Before a scene's objects are released (its moments have run).
   virtual void SceneUnloading(Runtime&, Scene&) {}
 };
@@ -230,6 +235,7 @@ class Runtime {
   void AddToHook(Component& c, FrameHook hook);
   void RemoveFromHook(Component& c, FrameHook hook);
   void Compact(HookList& list, FrameHook hook);
+  void RenumberHookSlots();
   void PhysicsSteps();
   void ReleaseDestroyed();
   void MarkDestroyed(SceneObject& object);
@@ -264,13 +270,23 @@ class Runtime {
   int targetFrameRate_ = -1;
   float physicsAccumulator_ = 0.0f;
   uint32_t nextSerial_ = 1;
+  // Instantiate's map from originals to copies, kept between calls (a level makes
+  // 200,000 copies); free again before any moment of a copy runs.
+  std::vector<std::pair<ObjectId, ObjectId>> cloneMap_;
   uint64_t scenesBuilt_ = 0;
 
   HookList hooks_[kFrameHookCount];
+  // Positions in the lists of the components in at least one, by `Component::hookEntry_`
+  // (most components of a level are in none, so they do not carry these).
+  std::vector<std::array<int32_t, kFrameHookCount>> hookSlots_;
+  std::vector<int32_t> freeHookSlots_;
   int walking_[kFrameHookCount] = {0, 0, 0};
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> starting_;
-  std::vector<std::vector<Ref<Component>>> scratch_;
+  // A deque: a nested call that adds a level must not move the buffers of the calls
+  // still walking theirs.
+  std::deque<std::vector<Ref<Component>>> scratch_;
+  static constexpr size_t kScratchKept = 4096;  // entries a buffer keeps between walks
   size_t scratchDepth_ = 0;
   std::vector<SceneObject*> destroyedObjects_;
   std::vector<Component*> destroyedComponents_;

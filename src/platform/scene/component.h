@@ -65,6 +65,8 @@ struct ComponentType {
   uint8_t hooks = 0b1111;
   /// Position in the registry (components store this instead of a pointer).
   uint16_t index = 0;
+  /// sizeof of the type (memory accounting in tools and benchmarks).
+  uint32_t size = 0;
 };
 
 /// Most component types one process can register.
@@ -127,6 +129,10 @@ class Component : public Object {
   virtual void OnDisabled() {}
   virtual void OnDestroyed() {}
 
+  /// The world placement of the object changed; called only while the object watches
+  /// for this component (`SceneObject::WatchTransform`).
+  virtual void OnTransformChanged() {}
+
  protected:
   Component() = default;
   /// Copies the fields of a derived type; identity, owner and life state start fresh.
@@ -137,6 +143,7 @@ class Component : public Object {
 
  private:
   friend class SceneObject;
+  friend class Transform;
   friend class Runtime;
   friend class RoutineScheduler;
   template <class T>
@@ -159,9 +166,10 @@ class Component : public Object {
   bool finished_ : 1 = false;              // OnDestroyed has run
   bool wasLive_ : 1 = false;               // enabled and active when last checked
   bool triggerHook_ : 1 = true;            // keeps receiving OnTriggerEnter
+  bool watchesTransform_ : 1 = false;      // told of its object's moves
   uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted
   uint16_t typeIndex_ = 0;                 // the registered type (see ComponentTypeAt)
-  std::array<int32_t, kFrameHookCount> hookSlot_{-1, -1, -1};  // index in the runtime's lists
+  int32_t hookEntry_ = -1;                 // its positions in the runtime's lists, while in one
   uint32_t serial_ = 0;                    // creation order inside the runtime
   SceneObject* owner_ = nullptr;
 };
@@ -169,7 +177,7 @@ class Component : public Object {
 namespace detail {
 const ComponentType& RegisterComponentType(const std::type_info& type, Component* (*create)(),
                                            Component* (*clone)(const Component&), bool runsInAuthoring,
-                                           uint8_t hooks);
+                                           uint8_t hooks, uint32_t size);
 
 // SHEARBALL_HOOK_BIT: whether T declares its own version of a moment. A moment that T
 // hides from outside counts as overridden; its empty default then takes the component
@@ -193,6 +201,7 @@ using TriggerMoment = void (Component::*)(Collider&);
 /// scene is authored (the runtime's authoring mode).
 template <class T>
 const ComponentType& ComponentTypeOf() {
+  static_assert(alignof(T) <= detail::kPoolAlignment, "components come from pools of eight-byte alignment");
   static const ComponentType& type = [] () -> const ComponentType& {
     constexpr bool authoring = [] {
       if constexpr (requires { T::kRunsInAuthoring; }) {
@@ -211,7 +220,7 @@ const ComponentType& ComponentTypeOf() {
         SHEARBALL_HOOK_BIT(T, OnLateUpdate, detail::PlainMoment, 2) |
         SHEARBALL_HOOK_BIT(T, OnPhysicsStep, detail::PlainMoment, 4) |
         SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, 8));
-    return detail::RegisterComponentType(typeid(T), create, clone, authoring, hooks);
+    return detail::RegisterComponentType(typeid(T), create, clone, authoring, hooks, sizeof(T));
   }();
   return type;
 }

@@ -16,7 +16,9 @@ void PoolFree(void* block, std::size_t) noexcept { ::operator delete(block); }
 
 namespace {
 
-constexpr std::size_t kGranule = 16;
+// Eight-byte classes: objects hold nothing aligned wider (checked where types register),
+// and a class of 16 would round a 200-byte object up to 208, 200,000 times over.
+constexpr std::size_t kGranule = 8;
 constexpr std::size_t kLargest = 512;  // larger objects use the general heap
 constexpr std::size_t kClasses = kLargest / kGranule;
 constexpr std::size_t kChunkBytes = 64 * 1024;

@@ -8,6 +8,9 @@
 
 namespace platform::detail {
 
+/// Blocks are aligned to eight bytes: pooled types must not need more.
+inline constexpr std::size_t kPoolAlignment = 8;
+
 void* PoolAllocate(std::size_t size);
 void PoolFree(void* block, std::size_t size) noexcept;
 

@@ -17,13 +17,15 @@ void Transform::MarkDirty() {
   if (dirty_) return;
   dirty_ = true;
   ++poseVersion_;
-  for (TransformListener* l : owner_->listeners_) l->OnTransformChanged();
-  for (auto& child : owner_->children_) child->transform_.MarkDirty();
+  if (Owner().watchers_ != 0)
+    for (auto& c : Owner().components_)
+      if (c->watchesTransform_) c->OnTransformChanged();
+  for (auto& child : Owner().children_) child->transform_.MarkDirty();
 }
 
 void Transform::UpdateWorld() const {
   if (!dirty_) return;
-  if (const SceneObject* parent = owner_->parent_) {
+  if (const SceneObject* parent = Owner().parent_) {
     const Transform& p = parent->transform_;
     p.UpdateWorld();
     worldRotation_ = p.worldRotation_ * localRotation_;
@@ -75,7 +77,7 @@ Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
 }  // namespace
 
 void Transform::SetPosition(const Vector3& p) {
-  if (const SceneObject* parent = owner_->parent_) {
+  if (const SceneObject* parent = Owner().parent_) {
     localPosition_ = parent->transform_.InverseTransformPoint(p);
   } else {
     localPosition_ = p;
@@ -84,7 +86,7 @@ void Transform::SetPosition(const Vector3& p) {
 }
 
 void Transform::SetRotation(const Quaternion& r) {
-  if (const SceneObject* parent = owner_->parent_) {
+  if (const SceneObject* parent = Owner().parent_) {
     localRotation_ = glm::normalize(glm::inverse(parent->transform_.Rotation()) * r);
   } else {
     localRotation_ = glm::normalize(r);
@@ -127,13 +129,13 @@ void Transform::LookAt(const Vector3& target, const Vector3& up) {
   SetRotation(LookRotation(dir, up));
 }
 
-Transform* Transform::Parent() const { return owner_->parent_ ? &owner_->parent_->transform_ : nullptr; }
+Transform* Transform::Parent() const { return Owner().parent_ ? &Owner().parent_->transform_ : nullptr; }
 
-size_t Transform::ChildCount() const { return owner_->children_.size(); }
-Transform& Transform::Child(size_t index) const { return owner_->children_.at(index)->transform_; }
+size_t Transform::ChildCount() const { return Owner().children_.size(); }
+Transform& Transform::Child(size_t index) const { return Owner().children_.at(index)->transform_; }
 
 Transform* Transform::Find(std::string_view path) const {
-  const SceneObject* at = owner_;
+  const SceneObject* at = &Owner();
   while (!path.empty()) {
     const size_t slash = path.find('/');
     const std::string_view part = path.substr(0, slash);
@@ -152,7 +154,7 @@ Transform* Transform::Find(std::string_view path) const {
 }
 
 int Transform::SiblingIndex() const {
-  const SceneObject& o = *owner_;
+  const SceneObject& o = Owner();
   const auto& list = o.parent_ ? o.parent_->children_ : (o.scene_ ? o.scene_->roots_ : o.children_);
   for (size_t i = 0; i < list.size(); ++i)
     if (list[i].get() == &o) return static_cast<int>(i);
@@ -160,7 +162,7 @@ int Transform::SiblingIndex() const {
 }
 
 void Transform::SetSiblingIndex(int index) {
-  SceneObject& o = *owner_;
+  SceneObject& o = Owner();
   if (!o.parent_ && !o.scene_) return;  // a detached template root has no siblings
   auto& list = o.parent_ ? o.parent_->children_ : o.scene_->roots_;
   const int from = SiblingIndex();
@@ -173,7 +175,7 @@ void Transform::SetSiblingIndex(int index) {
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
-  SceneObject& o = *owner_;
+  SceneObject& o = Owner();
   SceneObject* newParent = parent ? &parent->Owner() : nullptr;
   if (newParent == o.parent_) return;
   for (SceneObject* p = newParent; p; p = p->parent_) {
@@ -234,7 +236,9 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 // [SECTION] SceneObject
 // ---------------------------------------------------------------------------
 
-SceneObject::SceneObject(Name name) : name_(name), tag_("Untagged"), transform_(*this) {}
+static_assert(alignof(SceneObject) <= detail::kPoolAlignment, "scene objects come from pools of eight-byte alignment");
+
+SceneObject::SceneObject(Name name) : name_(name), tag_("Untagged"), transform_() {}
 
 SceneObject::~SceneObject() {
   // Children first, then components; the runtime has already run their moments.
@@ -294,10 +298,17 @@ SceneObject& SceneObject::CreateChild(Name name) {
   return *children_.back();
 }
 
-void SceneObject::AddTransformListener(TransformListener& listener) { listeners_.push_back(&listener); }
+void SceneObject::WatchTransform(Component& component) {
+  if (component.owner_ != this) throw std::logic_error("WatchTransform: the component is not on '" + name_.Str() + "'");
+  if (component.watchesTransform_) return;
+  component.watchesTransform_ = true;
+  ++watchers_;
+}
 
-void SceneObject::RemoveTransformListener(TransformListener& listener) {
-  listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), &listener), listeners_.end());
+void SceneObject::UnwatchTransform(Component& component) {
+  if (component.owner_ != this || !component.watchesTransform_) return;
+  component.watchesTransform_ = false;
+  --watchers_;
 }
 
 }  // namespace platform

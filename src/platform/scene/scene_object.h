@@ -10,6 +10,7 @@
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -26,9 +27,10 @@ class SceneObject;
 /// parent, with the world placement derived on demand and cached.
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(&owner) {}
+  Transform() = default;
 
-  SceneObject& Owner() const { return *owner_; }
+  /// The scene object whose transform this is.
+  SceneObject& Owner() const;
 
   const Vector3& LocalPosition() const { return localPosition_; }
   const Quaternion& LocalRotation() const { return localRotation_; }
@@ -83,7 +85,6 @@ class Transform {
   void MarkDirty();
   void UpdateWorld() const;
 
-  SceneObject* owner_;
   Vector3 localPosition_{0.0f};
   Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vector3 localScale_{1.0f};
@@ -92,16 +93,6 @@ class Transform {
   mutable Vector3 worldScale_{1.0f};
   mutable bool dirty_ = false;
   uint32_t poseVersion_ = 0;
-};
-
-/// Receives a call when the world placement of the object it watches changes.
-/// (Colliders use it so that only moved ones are synced.)
-class TransformListener {
- public:
-  virtual void OnTransformChanged() = 0;
-
- protected:
-  ~TransformListener() = default;
 };
 
 class SceneObject final : public Object {
@@ -211,8 +202,11 @@ class SceneObject final : public Object {
     for (size_t i = 0; i < children_.size(); ++i) children_[i]->ForEachInTree(f);
   }
 
-  void AddTransformListener(TransformListener& listener);
-  void RemoveTransformListener(TransformListener& listener);
+  /// Has `component` (one of this object's) told through `OnTransformChanged` whenever the
+  /// world placement changes, until `Unwatch`. Colliders use it so that only moved ones
+  /// are synced; renderers to upload only moved instances.
+  void WatchTransform(Component& component);
+  void UnwatchTransform(Component& component);
 
  private:
   friend class Transform;
@@ -237,6 +231,7 @@ class SceneObject final : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = true;
   bool destroyQueued_ = false;
+  uint8_t watchers_ = 0;  // components that watch the transform
   Name name_;
   Name tag_;
   Transform transform_;
@@ -244,7 +239,6 @@ class SceneObject final : public Object {
   SceneObject* parent_ = nullptr;
   std::vector<std::unique_ptr<SceneObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
-  std::vector<TransformListener*> listeners_;
 };
 
 template <class T>
@@ -258,5 +252,15 @@ T* Component::GetComponentInParent(bool includeInactive) const {
 }
 
 inline Transform& Component::GetTransform() const { return owner_->GetTransform(); }
+
+// A transform lives only inside its scene object, so the owner is found from its own
+// address (a pointer per object less; 200,000 objects a level).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+inline SceneObject& Transform::Owner() const {
+  return *reinterpret_cast<SceneObject*>(reinterpret_cast<char*>(const_cast<Transform*>(this)) -
+                                         offsetof(SceneObject, transform_));
+}
+#pragma GCC diagnostic pop
 
 }  // namespace platform

@@ -266,7 +266,7 @@ void ContentLibrary::RememberInstance(const SceneObject& copy, const SceneObject
   if (it == state_->templateRoots.end()) {
     throw std::invalid_argument("'" + templateRoot.GetName().Str() + "' is not a template of this content library");
   }
-  state_->instances[Pack(copy.Id())] = it->second;
+  if (rememberForSaving_) state_->instances[Pack(copy.Id())] = it->second;
 }
 
 const std::string* ContentLibrary::TemplatePathOf(const SceneObject& object) const {

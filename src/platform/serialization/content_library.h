@@ -74,6 +74,14 @@ class ContentLibrary final : public RuntimeService {
   /// Content files read from disk so far (a shared asset or a template counts once).
   size_t FilesRead() const;
 
+  /// Whether loading a scene remembers what saving it again needs: each object's id in
+  /// its file and which placed copy came from which template. On by default (the tools
+  /// save what they load); a runtime that never saves a loaded scene (the game) turns it
+  /// off, and a level of 200,000 units keeps no entry per unit. Saving a scene loaded
+  /// without it writes fresh ids and every copy as an object of its own.
+  void SetRememberForSaving(bool remember) { rememberForSaving_ = remember; }
+  bool RemembersForSaving() const { return rememberForSaving_; }
+
   void SceneUnloading(Runtime& runtime, Scene& scene) override;
 
   /// Loader and saver state (opaque outside platform/serialization).
@@ -89,6 +97,7 @@ class ContentLibrary final : public RuntimeService {
   Runtime* runtime_;
   std::filesystem::path root_;
   std::unique_ptr<State> state_;
+  bool rememberForSaving_ = true;
 };
 
 }  // namespace platform

@@ -209,6 +209,7 @@ class TreeReader {
 
   // Tells the library what the saver must know; only a complete load gets here.
   void Commit() {
+    if (!library_.RemembersForSaving()) return;
     ContentLibrary::State& st = library_.Internal();
     for (auto& [object, id] : idsToRecord_) st.fileIds[Pack(object->Id())] = std::move(id);
     st.instances.reserve(st.instances.size() + instances_.size());
@@ -314,7 +315,7 @@ class TreeReader {
       if (cols.rotation >= 0) tr.SetLocalRotation(RotationFrom(values + cols.rotation, RowLocation(at, i)));
       if (cols.scale >= 0)
         tr.SetLocalScale(Vector3(values[cols.scale], values[cols.scale + 1], values[cols.scale + 2]));
-      instances_.emplace_back(Pack(copy.Id()), templatePath);
+      if (library_.RemembersForSaving()) instances_.emplace_back(Pack(copy.Id()), templatePath);
       if (overrides) ApplyOverrides(copy, tmpl, *overrides, RowLocation(at, i));
     }
   }
@@ -392,7 +393,7 @@ class TreeReader {
       Transform& tr = copy.GetTransform();
       tr.SetLocalPosition(position);
       tr.SetLocalRotation(rotation);
-      instances_.emplace_back(Pack(copy.Id()), templatePath);
+      if (library_.RemembersForSaving()) instances_.emplace_back(Pack(copy.Id()), templatePath);
       if (next < overrides.size() && overrides[next].first == i)
         ApplyOverrides(copy, tmpl, *overrides[next++].second, RowLocation(at, i));
     }

@@ -205,10 +205,10 @@ void RectTransform::Relayout() {
   LayoutChildren(GetSceneObject(), OwnFrame());
 }
 
-void LayoutChildren(SceneObject& parent, const LayoutFrame& frame) {
+void LayoutChildren(SceneObject& parent, const LayoutFrame& frame, bool activeOnly) {
   for (size_t i = 0; i < parent.ChildCount(); ++i) {
     SceneObject& child = parent.ChildAt(i);
-    if (child.IsDestroyed()) continue;
+    if (child.IsDestroyed() || (activeOnly && !child.ActiveInHierarchy())) continue;
     RectTransform* rt = nullptr;
     const Canvas* canvas = nullptr;
     for (size_t k = 0; k < child.ComponentCount(); ++k) {
@@ -222,9 +222,9 @@ void LayoutChildren(SceneObject& parent, const LayoutFrame& frame) {
     if (canvas && canvas->IsRoot()) continue;  // lays itself out
     if (rt) {
       rt->Apply(frame, false);
-      LayoutChildren(child, rt->OwnFrame());
+      LayoutChildren(child, rt->OwnFrame(), activeOnly);
     } else {
-      LayoutChildren(child, frame);
+      LayoutChildren(child, frame, activeOnly);
     }
   }
 }

@@ -24,7 +24,7 @@ namespace platform::ui {
 
 class Canvas;
 struct LayoutFrame;
-void LayoutChildren(SceneObject& parent, const LayoutFrame& frame);
+void LayoutChildren(SceneObject& parent, const LayoutFrame& frame, bool activeOnly);
 
 /// An axis-aligned rectangle.
 struct Rect {
@@ -109,7 +109,7 @@ class RectTransform final : public UiComponent {
 
  private:
   friend class UiSystem;
-  friend void LayoutChildren(SceneObject& parent, const LayoutFrame& frame);
+  friend void LayoutChildren(SceneObject& parent, const LayoutFrame& frame, bool activeOnly);
 
   /// The frame this rectangle gives its children.
   LayoutFrame OwnFrame() const { return {size_, drivenByCanvas_ ? Vector2(0.5f) : pivot_}; }
@@ -139,8 +139,10 @@ class RectTransform final : public UiComponent {
 RectTransform& PlaceRect(SceneObject& object, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position,
                          Vector2 sizeDelta);
 
-/// Lays out every rectangle below `parent` (inactive ones too) in `frame`, top-down.
-void LayoutChildren(SceneObject& parent, const LayoutFrame& frame);
+/// Lays out every rectangle below `parent` in `frame`, top-down; with `activeOnly` the
+/// inactive subtrees are left as they are (each frame's layout for the pointer: what is
+/// hidden cannot be hit, and a query of a hidden rectangle lays it out itself).
+void LayoutChildren(SceneObject& parent, const LayoutFrame& frame, bool activeOnly = false);
 
 /// The turn about z of a world rotation, radians counter-clockwise.
 float TurnAboutZ(const Quaternion& rotation);

@@ -56,7 +56,7 @@ void UiSystem::UpdateLayout() {
     c->UpdateLayout();
     SceneObject& root = c->GetSceneObject();
     if (auto* rt = static_cast<RectTransform*>(FindUi(root, UiKind::RectTransform))) rt->DriveByCanvas(c->Size());
-    LayoutChildren(root, {c->Size(), Vector2(0.5f)});
+    LayoutChildren(root, {c->Size(), Vector2(0.5f)}, true);
   }
 }
 

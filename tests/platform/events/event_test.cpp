@@ -93,6 +93,48 @@ TEST_F(EventsWithObjects, HandlerOfADestroyedComponentIsSkipped) {
   EXPECT_EQ(others, 3);
 }
 
+TEST_F(EventsWithObjects, AFreeCallableBoundToAComponentStopsWhenTheComponentGoes) {
+  Scene& s = Load("Level", [](Scene&) {});
+  Target& t = s.CreateObject("T").AddComponent<Target>();
+  int calls = 0;
+  Delegate<> d = Delegate<>::Bind(&t, [&] { ++calls; });
+  Delegate<> copy = d;
+  EXPECT_TRUE(d == copy);
+  EXPECT_FALSE(d == Delegate<>::Bind(&t, [&] { ++calls; }));  // another callable
+  copy();
+  runtime_.Destroy(t.GetSceneObject());
+  d();
+  copy();
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(copy.IsAlive());
+}
+
+// Events past the inline handlers keep the rest apart; copies must take those too, and a
+// moved-from event must not point at a list it gave away.
+TEST(Events, CopiesAndMovesKeepEveryHandlerInOrder) {
+  std::vector<int> seen;
+  Event<int> e;
+  for (int i = 0; i < 6; ++i) e += Delegate<int>([&seen, i](int v) { seen.push_back(v * 10 + i); });
+  Event<int> copy = e;
+  e.Invoke(1);
+  copy.Invoke(2);
+  EXPECT_THAT(seen, ElementsAre(10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 24, 25));
+  seen.clear();
+
+  Event<int> moved = std::move(copy);
+  EXPECT_EQ(copy.Count(), 0u);  // NOLINT(bugprone-use-after-move): moved-from is empty
+  copy.Invoke(3);
+  moved.Invoke(4);
+  EXPECT_THAT(seen, ElementsAre(40, 41, 42, 43, 44, 45));
+  seen.clear();
+
+  Event<int> assigned;
+  assigned += Delegate<int>([&seen](int) { seen.push_back(-1); });
+  assigned = e;  // replaces the handler it had
+  assigned.Invoke(5);
+  EXPECT_THAT(seen, ElementsAre(50, 51, 52, 53, 54, 55));
+}
+
 TEST(Events, ExceptionInAHandlerStopsTheWalkAndReachesTheCaller) {
   Event<> e;
   int after = 0;

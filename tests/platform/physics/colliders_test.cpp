@@ -117,5 +117,35 @@ TEST_F(Colliders, ContactHandlerThatDestroysTheOtherObjectIsSafe) {
   Frames(3, 0.02f);
 }
 
+// A leaving scene's world goes before its components hear of it; code that casts rays or
+// moves colliders in those moments must find nothing of it, and nothing that breaks.
+TEST_F(Colliders, WhileASceneUnloadsItsCollidersAreGoneFromRaysAndMovesAreHarmless) {
+  struct Farewell : Component {
+    void OnDisabled() override {
+      mover->GetTransform().SetPosition({0, 5, 0});
+      out->push_back(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f, 1u << 3).has_value());
+      out->push_back(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f, 1u << 0).has_value());
+    }
+    SceneObject* mover = nullptr;
+    std::vector<bool>* out = nullptr;
+  };
+  std::vector<bool> seen;
+  Build();
+  Farewell& farewell = ground_->AddComponent<Farewell>();
+  farewell.mover = mover_;
+  farewell.out = &seen;
+  Frame(0.02f);
+  ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f, 1u << 3).has_value());
+
+  Load("Empty", [](Scene& s) { s.CreateObject("Nothing"); });
+  EXPECT_EQ(seen, (std::vector<bool>{false, false}));
+  Frames(2, 0.02f);
+  EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f, ~0u).has_value());
+  // A scene loaded again has its world again.
+  Build();
+  Frame(0.02f);
+  EXPECT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, 20.0f, 1u << 3).has_value());
+}
+
 }  // namespace
 }  // namespace platform

@@ -228,5 +228,84 @@ TEST_F(Lifecycle, ComponentsWithoutFrameWorkLeaveTheFrameLists) {
   EXPECT_EQ(runtime_.FrameHookCount(FrameHook::PhysicsStep), 0u);
 }
 
+// Makes a copy of its own object when created, `depth` levels down: copies made inside
+// the creation of copies, each level walking its own list while the next is made.
+class Spawner : public Component {
+ public:
+  Spawner(int depth, std::vector<int>* created) : depth_(depth), created_(created) {}
+  void OnCreated() override {
+    created_->push_back(depth_);
+    if (depth_ == 0) return;
+    --depth_;  // the copy takes the depth below
+    GetRuntime()->Instantiate(GetSceneObject());
+  }
+
+ private:
+  int depth_;
+  std::vector<int>* created_;
+};
+
+TEST_F(Lifecycle, CopiesMadeInsideTheCreationOfCopiesAreEachCreatedOnce) {
+  std::vector<int> created;
+  Scene& s = Load("Level", [](Scene&) {});
+  s.CreateObject("Seed").AddComponent<Spawner>(6, &created);
+  EXPECT_THAT(created, ElementsAre(6, 5, 4, 3, 2, 1, 0));
+  Frame();
+  EXPECT_EQ(created.size(), 7u);
+}
+
+// Updates every frame and late-updates every frame, or only once when `once`.
+class Counted : public Component {
+ public:
+  explicit Counted(bool once = false) : once_(once) {}
+  void OnUpdate() override {
+    ++updates;
+    if (once_) SetFrameHookEnabled(FrameHook::Update, false);
+  }
+  void OnLateUpdate() override {
+    ++lateUpdates;
+    if (once_) SetFrameHookEnabled(FrameHook::LateUpdate, false);
+  }
+  int updates = 0;
+  int lateUpdates = 0;
+
+ private:
+  bool once_;
+};
+
+// A level's units are listed for their first frame only; when thousands leave at once the
+// runtime packs what it keeps of list positions, and those that stay (or come back) must
+// still be called exactly once a frame.
+TEST_F(Lifecycle, ComponentsStayingInTheListsAreCalledOnceAFrameAfterThousandsLeave) {
+  std::vector<Counted*> stay, leave;
+  Load("Level", [&](Scene& s) {
+    for (int i = 0; i < 3000; ++i) {
+      leave.push_back(&s.CreateObject("L").AddComponent<Counted>(true));
+      if (i % 1000 == 0) stay.push_back(&s.CreateObject("S").AddComponent<Counted>());
+    }
+  });
+  Frame();
+  Frame();
+  EXPECT_EQ(runtime_.FrameHookCount(FrameHook::Update), stay.size());
+  stay[1]->SetEnabled(false);
+  Frame();
+  stay[1]->SetEnabled(true);
+  leave[7]->GetSceneObject().SetActive(false);
+  Frame();
+  Frame();
+  for (const Counted* c : leave) {
+    EXPECT_EQ(c->updates, 1);
+    EXPECT_EQ(c->lateUpdates, 1);
+  }
+  EXPECT_EQ(stay[0]->updates, 5);
+  EXPECT_EQ(stay[0]->lateUpdates, 5);
+  EXPECT_EQ(stay[1]->updates, 4);  // one frame disabled
+  EXPECT_EQ(stay[2]->lateUpdates, 5);
+  runtime_.Destroy(*stay[2]);
+  Frame();
+  EXPECT_EQ(runtime_.FrameHookCount(FrameHook::Update), 2u);
+  EXPECT_EQ(stay[0]->updates, 6);
+}
+
 }  // namespace
 }  // namespace platform

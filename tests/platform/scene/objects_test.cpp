@@ -241,6 +241,44 @@ TEST_F(Objects, WorldPlacementFollowsTheParentChain) {
   ExpectNear(child.GetTransform().Position(), {0, 4, 0});
 }
 
+class MoveWatcher : public Component {
+ public:
+  void OnTransformChanged() override { ++moves; }
+  int moves = 0;
+};
+
+// Colliders and renderers learn of moves this way: a move of the object or of any parent
+// must reach them, and nothing must reach a component that stopped watching or is gone.
+TEST_F(Objects, WatchedComponentsHearOfEveryMoveUpTheChainUntilTheyStopWatching) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& root = s.CreateObject("Root");
+  SceneObject& child = s.CreateObject("Child", &root.GetTransform());
+  MoveWatcher& watcher = child.AddComponent<MoveWatcher>();
+  MoveWatcher& bystander = child.AddComponent<MoveWatcher>();
+  MoveWatcher& gone = child.AddComponent<MoveWatcher>();
+  child.WatchTransform(watcher);
+  child.WatchTransform(watcher);  // twice: still told once per move
+  child.WatchTransform(gone);
+  (void)child.GetTransform().Position();  // a clean pose: the next move is news
+
+  root.GetTransform().SetPosition({1, 0, 0});
+  EXPECT_EQ(watcher.moves, 1);
+  EXPECT_EQ(gone.moves, 1);
+  EXPECT_EQ(bystander.moves, 0);
+
+  runtime_.Destroy(gone);
+  Frame();
+  (void)child.GetTransform().Position();
+  child.GetTransform().SetLocalRotation(Euler({0, 30, 0}));
+  EXPECT_EQ(watcher.moves, 2);
+
+  child.UnwatchTransform(watcher);
+  (void)child.GetTransform().Position();
+  child.GetTransform().SetLocalPosition({0, 1, 0});
+  EXPECT_EQ(watcher.moves, 2);
+  EXPECT_THROW(root.WatchTransform(bystander), std::logic_error);  // not one of root's
+}
+
 TEST_F(Objects, SetParentKeepsWorldPlacementOrLocalAsAsked) {
   Scene& s = Load("Level", [](Scene&) {});
   SceneObject& a = s.CreateObject("A");

@@ -265,6 +265,28 @@ TEST_F(ContentLoad, PlacementTablesPlaceCopiesWithOverrides) {
   EXPECT_EQ(library().InstanceTemplateOf(hairs.ChildAt(0)), nullptr);
 }
 
+// The game never saves what it loads: it keeps no entry per placed copy (a level places
+// 200,000), yet the copies are the same.
+TEST_F(ContentLoad, ALibraryThatDoesNotRememberForSavingPlacesTheSameCopiesAndKeepsNoEntries) {
+  WriteCommonFiles();
+  Write("s.json", SceneText(R"(
+    {"id": "hairs", "name": "Hairs", "position": [10, 0, 0],
+     "placements": [{"template": "templates/unit.json", "rows": ["1 0 0 0 0 0 1", "2 0 0 0 0 0 1"]}]}
+  )"));
+  library().SetRememberForSaving(false);
+  Scene& scene = LoadFile("s.json");
+  SceneObject& hairs = scene.Root(0);
+  ASSERT_EQ(hairs.ChildCount(), 2u);
+  EXPECT_EQ(hairs.ChildAt(1).GetTransform().Position(), Vector3(12, 0, 0));
+  EXPECT_EQ(hairs.ChildAt(1).GetComponent<Link>()->child.Get(), &hairs.ChildAt(1).ChildAt(0));
+  EXPECT_EQ(library().InstanceTemplateOf(hairs.ChildAt(0)), nullptr);
+  SceneObject& more = library().Instantiate(library().Template("templates/unit.json"), &hairs.GetTransform());
+  EXPECT_EQ(library().InstanceTemplateOf(more), nullptr);
+  library().SetRememberForSaving(true);
+  SceneObject& kept = library().Instantiate(library().Template("templates/unit.json"), &hairs.GetTransform());
+  ASSERT_NE(library().InstanceTemplateOf(kept), nullptr);
+}
+
 TEST_F(ContentLoad, TheBuildListRegistersScenesInOrder) {
   Write("scenes/menu.json", SceneText(R"({"name": "Menu"})"));
   Write("scenes/one.json", SceneText(R"({"name": "One"})"));

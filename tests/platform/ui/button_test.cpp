@@ -212,5 +212,21 @@ TEST_F(Buttons, TurnedAndScaledButtonsAreHitWhereTheyAreDrawn) {
   EXPECT_THAT(clicks_, ElementsAre("Bar"));
 }
 
+// The layout each frame leaves hidden screens alone; one shown again must be hit where it
+// stands now, after the screen changed size under it.
+TEST_F(Buttons, AScreenShownAgainIsHitWhereItStandsNow) {
+  SceneObject& panel = Element(*canvasObject_, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 400});
+  ButtonBox(panel, "Ok", {0, 0}, {100, 100});  // the panel's bottom-left corner
+  SetScreen({1080, 1920});
+  Tap({350, 770});
+  panel.SetActive(false);
+  SetScreen({540, 960});  // half the reference: 0.5 pixels per canvas unit
+  Frames(2);
+  panel.SetActive(true);
+  Tap({350, 770});  // where it stood on the big screen: nothing there now
+  Tap({175, 385});
+  EXPECT_THAT(clicks_, ElementsAre("Ok", "Ok"));
+}
+
 }  // namespace
 }  // namespace platform::ui::test
