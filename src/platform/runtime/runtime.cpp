@@ -15,6 +15,33 @@ namespace platform {
 // ---------------------------------------------------------------------------
 
 namespace {
+// The components of a tree collected into the reused buffer of one nesting level (moments
+// may start walks of their own). The walk of a whole level gives its capacity back at the
+// end, so no level's worth of buffer is kept.
+class ComponentWalk {
+ public:
+  template <class Collect>
+  ComponentWalk(std::deque<std::vector<Ref<Component>>>& buffers, size_t& depth, size_t keep, Collect collect)
+      : depth_(depth), keep_(keep) {
+    if (depth == buffers.size()) buffers.emplace_back();
+    list_ = &buffers[depth++];
+    list_->clear();
+    collect(*list_);
+  }
+  ~ComponentWalk() {
+    --depth_;
+    if (list_->capacity() > keep_) std::vector<Ref<Component>>().swap(*list_);
+  }
+  ComponentWalk(const ComponentWalk&) = delete;
+  ComponentWalk& operator=(const ComponentWalk&) = delete;
+  const std::vector<Ref<Component>>& List() const { return *list_; }
+
+ private:
+  size_t& depth_;
+  size_t keep_;
+  std::vector<Ref<Component>>* list_;
+};
+
 std::vector<Runtime*>& CurrentStack() {
   thread_local std::vector<Runtime*> stack;
   return stack;
@@ -134,21 +161,12 @@ void Runtime::QueueStart(Component& c) {
 void Runtime::CreateMoments(SceneObject& root) {
   // Collect first: moments may add or destroy objects while they run. The buffers of
   // RefreshLiveness serve here too (a copy made during play allocates nothing for it).
-  if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
-  std::vector<Ref<Component>>& list = scratch_[scratchDepth_++];
-  list.clear();
-  root.ForEachInTree([&](SceneObject& o) {
-    for (auto& c : o.components_) list.emplace_back(c.get());
+  const ComponentWalk walk(scratch_, scratchDepth_, kScratchKept, [&](std::vector<Ref<Component>>& list) {
+    root.ForEachInTree([&](SceneObject& o) {
+      for (auto& c : o.components_) list.emplace_back(c.get());
+    });
   });
-  struct Unwind {
-    size_t& depth;
-    std::vector<Ref<Component>>& list;
-    ~Unwind() {
-      --depth;
-      // The walk of a whole level must not keep a level's worth of buffer.
-      if (list.capacity() > kScratchKept) std::vector<Ref<Component>>().swap(list);
-    }
-  } unwind{scratchDepth_, list};
+  const std::vector<Ref<Component>>& list = walk.List();
   for (const Ref<Component>& ref : list) {
     Component* c = ref.Get();
     if (!c || c->created_ || !Participates(*c)) continue;
@@ -163,21 +181,12 @@ void Runtime::OnActivationChanged(SceneObject& root) { RefreshLiveness(root, !ro
 void Runtime::RefreshLiveness(SceneObject& root, bool deactivating) {
   // A moment may activate or deactivate other objects: each nesting level has its own
   // reused buffer, so toggling objects during play allocates nothing.
-  if (scratchDepth_ == scratch_.size()) scratch_.emplace_back();
-  std::vector<Ref<Component>>& list = scratch_[scratchDepth_++];
-  list.clear();
-  root.ForEachInTree([&](SceneObject& o) {
-    for (auto& c : o.components_) list.emplace_back(c.get());
+  const ComponentWalk walk(scratch_, scratchDepth_, kScratchKept, [&](std::vector<Ref<Component>>& list) {
+    root.ForEachInTree([&](SceneObject& o) {
+      for (auto& c : o.components_) list.emplace_back(c.get());
+    });
   });
-  struct Unwind {
-    size_t& depth;
-    std::vector<Ref<Component>>& list;
-    ~Unwind() {
-      --depth;
-      // The walk of a whole level must not keep a level's worth of buffer.
-      if (list.capacity() > kScratchKept) std::vector<Ref<Component>>().swap(list);
-    }
-  } unwind{scratchDepth_, list};
+  const std::vector<Ref<Component>>& list = walk.List();
   for (const Ref<Component>& ref : list) {
     Component* c = ref.Get();
     if (!c) continue;
