@@ -20,7 +20,9 @@ targets=("$@")
 jobs=${FUZZ_JOBS:-1}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j4 >/dev/null
+# Only the targets and the seed writer: the game's programs and examples are not fuzzed.
+cmake --build --preset fuzz -j4 --target make_seeds fuzz_scene fuzz_template fuzz_asset \
+  fuzz_build_list fuzz_settings >/dev/null
 build=build/fuzz
 "$build/fuzz/make_seeds" content "$build/seeds" >/dev/null
 
