@@ -218,13 +218,18 @@ FrameSample TimedFrame(Player& p, frontend::Window& window) {
   return s;
 }
 
-void Frames(benchmark::State& state, const std::string& level) {
+// The shared game window with the log turned down to warnings; null (and the benchmark
+// skipped) when there is no display.
+frontend::Window* QuietWindow(benchmark::State& state) {
   platform::log::SetConsoleLevel(platform::log::Level::Warning);
   frontend::Window* window = GameWindow();
-  if (!window) {
-    state.SkipWithError("no window");
-    return;
-  }
+  if (!window) state.SkipWithError("no window");
+  return window;
+}
+
+void Frames(benchmark::State& state, const std::string& level) {
+  frontend::Window* window = QuietWindow(state);
+  if (!window) return;
   const frontend::IntSize size = window->DrawableSize();
   frontend::UiPainter painter;
   Player standing(level, painter, size), running(level, painter, size);
@@ -288,12 +293,8 @@ void Frames(benchmark::State& state, const std::string& level) {
 
 // The level standing still after its opening flight: quick figures for tuning the look.
 void Still(benchmark::State& state, const std::string& level) {
-  platform::log::SetConsoleLevel(platform::log::Level::Warning);
-  frontend::Window* window = GameWindow();
-  if (!window) {
-    state.SkipWithError("no window");
-    return;
-  }
+  frontend::Window* window = QuietWindow(state);
+  if (!window) return;
   const frontend::IntSize size = window->DrawableSize();
   frontend::UiPainter painter;
   Player standing(level, painter, size);

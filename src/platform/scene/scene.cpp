@@ -64,9 +64,9 @@ const SceneCatalog::Entry* SceneCatalog::At(int buildIndex) const {
   return &entries_[static_cast<size_t>(buildIndex)];
 }
 
-std::string DescribePlace(const Component& component) {
+std::string ObjectPathOf(const SceneObject& object) {
   std::vector<const SceneObject*> chain;
-  for (const SceneObject* o = &component.GetSceneObject(); o;
+  for (const SceneObject* o = &object; o;
        o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->Owner() : nullptr)
     chain.push_back(o);
   std::string path;
@@ -74,6 +74,11 @@ std::string DescribePlace(const Component& component) {
     path += chain[i]->GetName().View();
     if (i > 0) path += '/';
   }
+  return path;
+}
+
+std::string DescribePlace(const Component& component) {
+  const std::string path = ObjectPathOf(component.GetSceneObject());
   std::string out;
   if (const Scene* scene = component.GetScene()) {
     out = "scene '" + scene->GetName() + "'";

@@ -60,6 +60,8 @@ class Scene {
   std::vector<std::unique_ptr<SceneObject>> roots_;
 };
 
+/// Names from the root down to `object`, joined by '/'.
+std::string ObjectPathOf(const SceneObject& object);
 /// Where a component is, for error messages: "scene 'Level 1' (scenes/level_1.json), object
 /// 'Players/Rival 1', component GameCore.Player.PlayerMove" (the file only when the scene
 /// was loaded from one; "not in a scene" for template objects).

@@ -27,19 +27,6 @@ void Location::Fail(std::string_view problem) const {
 
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
-std::string ObjectPathOf(const SceneObject& object) {
-  std::vector<const SceneObject*> chain;
-  for (const SceneObject* o = &object; o;
-       o = o->GetTransform().Parent() ? &o->GetTransform().Parent()->Owner() : nullptr)
-    chain.push_back(o);
-  std::string path;
-  for (size_t i = chain.size(); i-- > 0;) {
-    path += chain[i]->GetName().View();
-    if (i > 0) path += '/';
-  }
-  return path;
-}
-
 namespace {
 std::string JoinKeys(std::initializer_list<std::string_view> keys) {
   std::string out;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/scene/scene.h"
 #include "platform/scene/scene_object.h"
 #include "platform/serialization/content_error.h"
 #include "platform/serialization/content_state.h"
@@ -43,8 +44,6 @@ class Location {
 
 /// "'Players/Rival 1'" — names in messages are quoted.
 std::string Quoted(std::string_view text);
-/// Names from the root down to `object`, joined by '/'.
-std::string ObjectPathOf(const SceneObject& object);
 
 /// Runs `load` (a nested file load); a failure inside the nested file gets
 /// "; referenced from <where>" appended.
