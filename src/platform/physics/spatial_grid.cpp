@@ -72,9 +72,19 @@ void SpatialGrid::ForEachCell(const Range& r, F&& f) {
 
 namespace {
 uint32_t Entry(uint32_t item, uint32_t lowest) { return item | (lowest << SpatialGrid::kItemBits); }
-// Runs are kept sorted by item, so an item is found by bisection: in dense hair a cell
-// holds a hundred entries, and a cut unit leaves its cells during play.
-bool ItemLess(uint32_t entry, uint32_t item) { return (entry & SpatialGrid::kItemMask) < item; }
+/// Where `item` sits in a run, or `count` when it is not there. Blocks of eight are
+/// compared without an early exit (the compiler turns them into vector compares): in
+/// dense hair a cell holds a hundred entries, and a cut unit leaves its cells during play.
+uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t item) {
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    bool hit = false;
+    for (uint32_t k = 0; k < 8; ++k) hit |= (run[i + k] & SpatialGrid::kItemMask) == item;
+    if (hit) break;
+  }
+  while (i < count && (run[i] & SpatialGrid::kItemMask) != item) ++i;
+  return i;
+}
 }  // namespace
 
 void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
@@ -149,10 +159,7 @@ bool SpatialGrid::Insert(uint32_t item, const Aabb& bounds) {
   ForEachCell(r, [&](uint64_t key, uint32_t lowest) {
     Cell& c = FindOrAdd(key);
     if (c.count == c.capacity) Relocate(c);
-    uint32_t* run = entries_.data() + c.begin;
-    uint32_t* at = std::lower_bound(run, run + c.count, item, ItemLess);
-    std::copy_backward(at, run + c.count, run + c.count + 1);
-    *at = Entry(item, lowest);
+    entries_[c.begin + c.count] = Entry(item, lowest);
     ++c.count;
     ++entryCount_;
   });
@@ -164,14 +171,18 @@ bool SpatialGrid::Remove(uint32_t item, const Aabb& bounds) {
   bool ok = true;
   ForEachCell(RangeOf(bounds), [&](uint64_t key, uint32_t lowest) {
     Cell* c = const_cast<Cell*>(Find(key));
-    uint32_t* run = c ? entries_.data() + c->begin : nullptr;
-    uint32_t* end = c ? run + c->count : nullptr;
-    uint32_t* it = std::lower_bound(run, end, item, ItemLess);
-    if (it == end || *it != Entry(item, lowest)) {
+    if (!c) {
       ok = false;
       return;
     }
-    std::copy(it + 1, end, it);
+    // The run's last entry takes the freed place: constant work whatever the cell holds.
+    uint32_t* run = entries_.data() + c->begin;
+    const uint32_t at = FindInRun(run, c->count, item);
+    if (at == c->count || run[at] != Entry(item, lowest)) {
+      ok = false;
+      return;
+    }
+    run[at] = run[c->count - 1];
     --c->count;
     --entryCount_;
   });
@@ -226,13 +237,6 @@ void SpatialGrid::Rebuild(std::span<const Item> items, std::vector<uint32_t>& re
     ExtendBounds(items[k].bounds);
   }
   entryCount_ = total;
-  // Items may come in any order: sort each run.
-  for (Cell& c : table_) {
-    if (c.key == kEmpty || c.count < 2) continue;
-    uint32_t* run = entries_.data() + c.begin;
-    if (!std::is_sorted(run, run + c.count, [](uint32_t a, uint32_t b) { return (a & kItemMask) < (b & kItemMask); }))
-      std::sort(run, run + c.count, [](uint32_t a, uint32_t b) { return (a & kItemMask) < (b & kItemMask); });
-  }
 }
 
 void SpatialGrid::Compact() {
