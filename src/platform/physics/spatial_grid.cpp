@@ -1,6 +1,7 @@
 #include "platform/physics/spatial_grid.h"
 
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform::physics {
@@ -72,15 +73,22 @@ void SpatialGrid::ForEachCell(const Range& r, F&& f) {
 
 namespace {
 uint32_t Entry(uint32_t item, uint32_t lowest) { return item | (lowest << SpatialGrid::kItemBits); }
-/// Where `item` sits in a run, or `count` when it is not there. Blocks of eight are
-/// compared without an early exit (the compiler turns them into vector compares): in
-/// dense hair a cell holds a hundred entries, and a cut unit leaves its cells during play.
+/// Where `item` sits in a run, or `count` when it is not there. Sixteen entries at a time
+/// in four-lane vectors (GCC and Clang lower these to SSE2, NEON or WebAssembly SIMD, or
+/// to plain code): in dense hair a cell holds a hundred entries or more, and a cut unit
+/// leaves its cells during play.
 uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t item) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  const Lanes want = {item, item, item, item};
+  constexpr Lanes kMask = {SpatialGrid::kItemMask, SpatialGrid::kItemMask, SpatialGrid::kItemMask,
+                           SpatialGrid::kItemMask};
   uint32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    bool hit = false;
-    for (uint32_t k = 0; k < 8; ++k) hit |= (run[i + k] & SpatialGrid::kItemMask) == item;
-    if (hit) break;
+  for (; i + 16 <= count; i += 16) {
+    Lanes v[4];
+    std::memcpy(v, run + i, sizeof(v));
+    const Lanes hit = ((v[0] & kMask) == want) | ((v[1] & kMask) == want) | ((v[2] & kMask) == want) |
+                      ((v[3] & kMask) == want);
+    if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
   }
   while (i < count && (run[i] & SpatialGrid::kItemMask) != item) ++i;
   return i;
