@@ -220,6 +220,7 @@ void BM_PhysicsStep(benchmark::State& state) {
   float angle = 0.0f;
   std::vector<double> ours, reference;
   long hits = 0;
+  const int cut0 = m.Cut();
   for (auto _ : state) {
     angle += 0.08f / r;  // 4 units per second at 50 steps per second
     for (size_t i = 0; i < blades.size(); ++i) {
@@ -239,8 +240,11 @@ void BM_PhysicsStep(benchmark::State& state) {
   state.counters["step_us"] = Median(ours);
   state.counters["bare_grid_us"] = Median(reference);
   state.counters["ratio"] = Median(ours) / std::max(1e-9, Median(reference));
+  // The step follows the cuts, and the blades lap the smaller planets (3000 steps are 3.6
+  // laps at 10k units, 1.6 at 50k, 0.8 at 200k): read the ratios with this beside them.
+  state.counters["cuts/step"] = static_cast<double>(m.Cut() - cut0) / static_cast<double>(state.iterations());
 }
-// 3000 steps: the blades stay in fresh hair (one lap of the smallest planet is longer).
+// 3000 steps: at 200k units the blades stay in fresh hair (one lap is longer).
 BENCHMARK(BM_PhysicsStep)->Arg(10000)->Arg(50000)->Arg(200000)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 // Building the whole match scene (and its first frame, in which every unit starts and

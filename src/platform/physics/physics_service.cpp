@@ -4,6 +4,7 @@
 #include "platform/physics/colliders.h"
 #include "platform/physics/mesh_shape.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/prefetch.h"
 #include "platform/scene/scene.h"
 
 #include <stdexcept>
@@ -22,6 +23,41 @@ Collider* Unpack(uint64_t v) {
   Object* o = detail::Resolve({static_cast<uint32_t>(v >> 32), static_cast<uint32_t>(v & 0xffffffffu)});
   return static_cast<Collider*>(static_cast<Component*>(o));
 }
+// Asks for the memory that delivering a step's contacts reads, for all of them at once.
+// A cut hair unit is a scene object and eight components scattered over a level's
+// hundreds of megabytes; met one contact after another, each is a chain of waits on main
+// memory. Staged, so that each stage's misses overlap across the contacts: table slots,
+// colliders, their objects, the component arrays, the components (their first three
+// lines: the flags and the fields a cut touches; more lines measured slower). Only the
+// first body of a pair: a static when the pair has one (the moving few stay in cache).
+// Nothing is changed; delivery resolves every id again (a handler may destroy what a
+// later contact names).
+SHEARBALL_ALWAYS_INLINE void PrefetchDelivery(const std::vector<physics::ContactPair>& pairs) {
+  if (pairs.size() < 2) return;  // nothing to overlap with
+  const detail::ObjectTableView& table = detail::tObjectTable;
+  auto slot = [&](uint64_t v) -> const detail::ObjectSlot* {
+    const auto index = static_cast<uint32_t>(v >> 32);
+    const uint32_t chunk = index >> detail::kObjectChunkBits;
+    return chunk < table.chunkCount ? &table.chunks[chunk][index & (detail::kObjectChunkSize - 1)] : nullptr;
+  };
+  for (const physics::ContactPair& p : pairs)
+    if (const detail::ObjectSlot* s = slot(p.userA)) physics::PrefetchLines(s);
+  for (const physics::ContactPair& p : pairs)
+    if (const detail::ObjectSlot* s = slot(p.userA); s && !s->IsFree()) physics::PrefetchLines(s->Live(), 2);
+  for (const physics::ContactPair& p : pairs)
+    if (const Collider* c = Unpack(p.userA)) physics::PrefetchLines(&c->GetSceneObject(), 3);
+  // Reads each object's component array (its first element); the components come next.
+  for (const physics::ContactPair& p : pairs)
+    if (const Collider* c = Unpack(p.userA); c && c->GetSceneObject().ComponentCount() > 0)
+      physics::PrefetchLines(&c->GetSceneObject().ComponentAt(0));
+  for (const physics::ContactPair& p : pairs) {
+    const Collider* c = Unpack(p.userA);
+    if (!c) continue;
+    const SceneObject& o = c->GetSceneObject();
+    for (size_t i = 0; i < o.ComponentCount(); ++i) physics::PrefetchLines(&o.ComponentAt(i), 3);
+  }
+}
+
 // A collider that moves in this many different physics steps becomes a moving body.
 constexpr int kStepsBeforeMoving = 2;
 }  // namespace
@@ -204,6 +240,7 @@ void PhysicsService::CollisionStep(Runtime& runtime, float) {
   SyncMoved();
   for (auto& [scene, world] : worlds_) {
     world->Step(begun_);
+    PrefetchDelivery(begun_);
     for (const physics::ContactPair& pair : begun_) {
       Collider* a = Unpack(pair.userA);
       Collider* b = Unpack(pair.userB);

@@ -1,6 +1,7 @@
 #include "platform/physics/spatial_grid.h"
 
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 
 namespace platform::physics {
@@ -72,9 +73,26 @@ void SpatialGrid::ForEachCell(const Range& r, F&& f) {
 
 namespace {
 uint32_t Entry(uint32_t item, uint32_t lowest) { return item | (lowest << SpatialGrid::kItemBits); }
-// Runs are kept sorted by item, so an item is found by bisection: in dense hair a cell
-// holds a hundred entries, and a cut unit leaves its cells during play.
-bool ItemLess(uint32_t entry, uint32_t item) { return (entry & SpatialGrid::kItemMask) < item; }
+/// Where `item` sits in a run, or `count` when it is not there. Sixteen entries at a time
+/// in four-lane vectors (GCC and Clang lower these to SSE2, NEON or WebAssembly SIMD, or
+/// to plain code): in dense hair a cell holds a hundred entries or more, and a cut unit
+/// leaves its cells during play.
+uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t item) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
+  const Lanes want = {item, item, item, item};
+  constexpr Lanes kMask = {SpatialGrid::kItemMask, SpatialGrid::kItemMask, SpatialGrid::kItemMask,
+                           SpatialGrid::kItemMask};
+  uint32_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    Lanes v[4];
+    std::memcpy(v, run + i, sizeof(v));
+    const Lanes hit = ((v[0] & kMask) == want) | ((v[1] & kMask) == want) | ((v[2] & kMask) == want) |
+                      ((v[3] & kMask) == want);
+    if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
+  }
+  while (i < count && (run[i] & SpatialGrid::kItemMask) != item) ++i;
+  return i;
+}
 }  // namespace
 
 void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
@@ -149,10 +167,7 @@ bool SpatialGrid::Insert(uint32_t item, const Aabb& bounds) {
   ForEachCell(r, [&](uint64_t key, uint32_t lowest) {
     Cell& c = FindOrAdd(key);
     if (c.count == c.capacity) Relocate(c);
-    uint32_t* run = entries_.data() + c.begin;
-    uint32_t* at = std::lower_bound(run, run + c.count, item, ItemLess);
-    std::copy_backward(at, run + c.count, run + c.count + 1);
-    *at = Entry(item, lowest);
+    entries_[c.begin + c.count] = Entry(item, lowest);
     ++c.count;
     ++entryCount_;
   });
@@ -164,14 +179,18 @@ bool SpatialGrid::Remove(uint32_t item, const Aabb& bounds) {
   bool ok = true;
   ForEachCell(RangeOf(bounds), [&](uint64_t key, uint32_t lowest) {
     Cell* c = const_cast<Cell*>(Find(key));
-    uint32_t* run = c ? entries_.data() + c->begin : nullptr;
-    uint32_t* end = c ? run + c->count : nullptr;
-    uint32_t* it = std::lower_bound(run, end, item, ItemLess);
-    if (it == end || *it != Entry(item, lowest)) {
+    if (!c) {
       ok = false;
       return;
     }
-    std::copy(it + 1, end, it);
+    // The run's last entry takes the freed place: constant work whatever the cell holds.
+    uint32_t* run = entries_.data() + c->begin;
+    const uint32_t at = FindInRun(run, c->count, item);
+    if (at == c->count || run[at] != Entry(item, lowest)) {
+      ok = false;
+      return;
+    }
+    run[at] = run[c->count - 1];
     --c->count;
     --entryCount_;
   });
@@ -226,13 +245,6 @@ void SpatialGrid::Rebuild(std::span<const Item> items, std::vector<uint32_t>& re
     ExtendBounds(items[k].bounds);
   }
   entryCount_ = total;
-  // Items may come in any order: sort each run.
-  for (Cell& c : table_) {
-    if (c.key == kEmpty || c.count < 2) continue;
-    uint32_t* run = entries_.data() + c.begin;
-    if (!std::is_sorted(run, run + c.count, [](uint32_t a, uint32_t b) { return (a & kItemMask) < (b & kItemMask); }))
-      std::sort(run, run + c.count, [](uint32_t a, uint32_t b) { return (a & kItemMask) < (b & kItemMask); });
-  }
 }
 
 void SpatialGrid::Compact() {

@@ -8,8 +8,9 @@
 /// 32-bit entry array. An entry is the item plus three bits telling whether its cell is
 /// the item's lowest along x, y and z; with them a query drops the copies of an item it
 /// meets in several cells without looking at the item. A bulk `Rebuild` packs the runs
-/// tightly; `Insert` grows a full run by moving it to the end of the array. Runs are kept
-/// sorted by item, so `Remove` finds an entry by bisection (and closes the gap). Slack
+/// tightly, each in the order the items were given; `Insert` appends to a run and grows a
+/// full one by moving it to the end of the array; `Remove` moves the run's last entry into
+/// the freed place, so a run's order is not kept (queries report in run order). Slack
 /// left behind is reclaimed by `Compact`.
 ///
 /// Cell coordinates are clamped to ±2^20 cells, which keeps far-away items correct (they

@@ -11,6 +11,7 @@
 
 #include "platform/physics/mesh_shape.h"
 #include "platform/physics/mesh_world.h"
+#include "platform/physics/prefetch.h"
 #include "platform/physics/spatial_grid.h"
 #include "platform/physics/volumes.h"
 
@@ -458,6 +459,16 @@ struct World::Impl {
     }
   }
 
+  /// Asks for the geometry of grid item `item` (see prefetch.h for why it is forced inline).
+  SHEARBALL_ALWAYS_INLINE void PrefetchCandidate(uint32_t item) const {
+    const uint32_t slot = item & (kMaxStaticSlots - 1);
+    switch (item >> kItemSlotBits) {
+      case 0: PrefetchRecord(spheres.volume.data() + slot, sizeof(SphereVolume)); break;
+      case 1: PrefetchRecord(capsules.volume.data() + slot, sizeof(CapsuleVolume)); break;
+      default: PrefetchRecord(boxes.volume.data() + slot, sizeof(BoxVolume)); break;
+    }
+  }
+
   /// Exact tests of moving body `m` (handle `self`, volume `mv`) against the grid
   /// candidates; overlapping pairs go to `current`.
   template <class MV>
@@ -467,25 +478,12 @@ struct World::Impl {
     // Geometry of the candidates is scattered over megabytes: ask for it a few
     // candidates ahead so the misses overlap.
     constexpr size_t kAhead = 8;
-    // A record may straddle two cache lines: fetch both ends.
-    auto fetch = [](const auto* v) {
-      __builtin_prefetch(v);
-      __builtin_prefetch(reinterpret_cast<const char*>(v + 1) - 1);
-    };
-    auto prefetch = [&](uint32_t item) {
-      const uint32_t slot = item & (kMaxStaticSlots - 1);
-      switch (item >> kItemSlotBits) {
-        case 0: fetch(spheres.volume.data() + slot); break;
-        case 1: fetch(capsules.volume.data() + slot); break;
-        default: fetch(boxes.volume.data() + slot); break;
-      }
-    };
-    for (size_t i = 0; i < std::min(n, kAhead); ++i) prefetch(items[i]);
+    for (size_t i = 0; i < std::min(n, kAhead); ++i) PrefetchCandidate(items[i]);
     // Pass 1, without branches on the data: keep the candidates whose bounds overlap.
     uint32_t* kept = candidates.data();
     size_t k = 0;
     for (size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) prefetch(items[i + kAhead]);
+      if (i + kAhead < n) PrefetchCandidate(items[i + kAhead]);
       const uint32_t item = items[i];
       const uint32_t slot = item & (kMaxStaticSlots - 1);
       Aabb b;

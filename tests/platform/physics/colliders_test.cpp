@@ -117,6 +117,48 @@ TEST_F(Colliders, ContactHandlerThatDestroysTheOtherObjectIsSafe) {
   Frames(3, 0.02f);
 }
 
+// Contacts that begin in one step are delivered in order of their bodies; a handler that
+// destroys the objects named by later contacts of the same step stops their delivery
+// (the service reads ahead through every contact of a step before delivering any).
+TEST_F(Colliders, ContactsOfOneStepReachEachObjectUntilAHandlerDestroysTheRest) {
+  struct Destroyer : Component {
+    void OnTriggerEnter(Collider&) override {
+      for (SceneObject* o : victims) GetRuntime()->Destroy(*o);
+    }
+    std::vector<SceneObject*> victims;
+  };
+  std::vector<SceneObject*> triggers;
+  SceneObject* mover = nullptr;
+  Load("Crowd", [&](Scene& s) {
+    for (int i = 0; i < 4; ++i) {
+      SceneObject& t = s.CreateObject("Trigger");
+      t.GetTransform().SetPosition({0.05f * static_cast<float>(i), 5, 0});
+      auto& c = t.AddComponent<SphereCollider>();
+      c.isTrigger = true;
+      c.radius = 0.2f;
+      t.AddComponent<testing_support::Recorder>(&journal_, "t" + std::to_string(i));
+      triggers.push_back(&t);
+    }
+    mover = &s.CreateObject("Mover");
+    mover->GetTransform().SetPosition({3, 5, 0});
+    auto& m = mover->AddComponent<SphereCollider>();
+    m.radius = 0.3f;
+    m.moving = true;
+    mover->AddComponent<testing_support::Recorder>(&journal_, "mover");
+  });
+  // The second trigger, when its contact comes, destroys the third and the fourth.
+  triggers[1]->AddComponent<Destroyer>().victims = {triggers[2], triggers[3]};
+  Frame(0.02f);
+  journal_.clear();
+  mover->GetTransform().SetPosition({0.05f, 5, 0});
+  Frame(0.02f);
+  EXPECT_THAT(Only(journal_, "OnTriggerEnter"),
+              testing::ElementsAre("t0:OnTriggerEnter", "mover:OnTriggerEnter", "t1:OnTriggerEnter",
+                                   "mover:OnTriggerEnter"));
+  Frames(3, 0.02f);
+  EXPECT_EQ(Only(journal_, "OnTriggerEnter").size(), 4u) << "no contact is delivered twice";
+}
+
 // A leaving scene's world goes before its components hear of it; code that casts rays or
 // moves colliders in those moments must find nothing of it, and nothing that breaks.
 TEST_F(Colliders, WhileASceneUnloadsItsCollidersAreGoneFromRaysAndMovesAreHarmless) {

@@ -75,6 +75,39 @@ TEST(SpatialGridTest, GatherReportsEachItemOnceThroughEdits) {
   EXPECT_FALSE(grid.Remove(next + 5, live[0].bounds));
 }
 
+// Hair is dense: a cell holds hundreds of entries, and cut units leave in any order.
+TEST(SpatialGridTest, RemovalFromCrowdedCellsKeepsEveryOtherItem) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> pos(0.01f, 0.4f);
+  SpatialGrid grid(kCell);
+  std::vector<SpatialGrid::Item> live;
+  // Two crowded cells, and items across both (filed in each).
+  for (uint32_t i = 0; i < 300; ++i) {
+    const Vector3 lo(pos(rng), pos(rng), pos(rng));
+    const float dx = i % 3 == 0 ? 0.5f : 0.0f;  // every third reaches into the next cell along x
+    live.push_back({i, {lo, lo + Vector3(0.05f + dx, 0.05f, 0.05f)}});
+  }
+  std::vector<uint32_t> refused;
+  grid.Rebuild(live, refused);
+  ASSERT_TRUE(refused.empty());
+  const Aabb everything{Vector3(-1), Vector3(2)};
+  std::vector<uint32_t> got;
+  EXPECT_FALSE(grid.Remove(1000, live[0].bounds)) << "an item that was never filed";
+  EXPECT_FALSE(grid.Remove(live[1].item, {Vector3(5), Vector3(5.1f)})) << "an item filed elsewhere";
+  std::shuffle(live.begin(), live.end(), rng);
+  while (!live.empty()) {
+    for (int k = 0; k < 25 && !live.empty(); ++k) {
+      ASSERT_TRUE(grid.Remove(live.back().item, live.back().bounds)) << "item " << live.back().item;
+      live.pop_back();
+    }
+    got.clear();
+    grid.Gather(everything, got);
+    std::sort(got.begin(), got.end());
+    ASSERT_EQ(got, Expected(live, everything)) << live.size() << " left";
+  }
+  EXPECT_EQ(grid.EntryCount(), 0u);
+}
+
 TEST(SpatialGridTest, RefusesItemsCoveringTooManyCells) {
   SpatialGrid grid(kCell);
   const Aabb big{Vector3(0), Vector3(10)};
