@@ -484,7 +484,7 @@ Scene& Runtime::BuildScene(const SceneCatalog::Entry& entry) {
     // A scene that cannot be built leaves an empty scene: the game goes on and says why.
     scene.building_ = false;
     log::Error("Cannot load scene '{}': {}", entry.name, e.what());
-    std::vector<std::unique_ptr<SceneObject>> roots;
+    PoolVector<std::unique_ptr<SceneObject>> roots;
     roots.swap(scene.roots_);
     for (auto& r : roots) ReleaseObjectTree(std::move(r));
     return scene;
@@ -530,7 +530,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
     }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloading(*this, *scene);
     // Moments may have made new objects in the dying scene; they go too.
-    std::vector<std::unique_ptr<SceneObject>> roots;
+    PoolVector<std::unique_ptr<SceneObject>> roots;
     roots.swap(scene->roots_);
     for (auto& r : roots) ReleaseObjectTree(std::move(r));
   }
@@ -606,7 +606,7 @@ bool AncestorQueued(const SceneObject& o) {
 }  // namespace
 
 std::unique_ptr<SceneObject> Runtime::Detach(SceneObject& object) {
-  std::vector<std::unique_ptr<SceneObject>>* list =
+  PoolVector<std::unique_ptr<SceneObject>>* list =
       object.parent_ ? &object.parent_->children_ : (object.scene_ ? &object.scene_->roots_ : nullptr);
   if (!list) return nullptr;
   auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &object; });
@@ -817,7 +817,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
     if (child->IsDestroyed()) continue;
     auto childCopy = CloneTree(*child, map);
     childCopy->parent_ = copy.get();
-    copy->children_.push_back(std::move(childCopy));
+    copy->AdoptChild(std::move(childCopy));
   }
   return copy;
 }
@@ -838,7 +838,7 @@ SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) 
   copy->SetSceneRecursive(scene);
   if (parent) {
     copy->parent_ = &parent->Owner();
-    parent->Owner().children_.push_back(std::move(copy));
+    parent->Owner().AdoptChild(std::move(copy));
   } else {
     scene->roots_.push_back(std::move(copy));
   }

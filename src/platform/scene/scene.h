@@ -57,7 +57,7 @@ class Scene {
   std::string source_;
   int buildIndex_;
   bool building_ = false;
-  std::vector<std::unique_ptr<SceneObject>> roots_;
+  PoolVector<std::unique_ptr<SceneObject>> roots_;
 };
 
 /// Where a component is, for error messages: "scene 'Level 1' (scenes/level_1.json), object
