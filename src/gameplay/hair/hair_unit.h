@@ -43,7 +43,7 @@ class HairSlice : public Templates::EntitySystem::EntityComponent {
   void AddScore(platform::SceneObject* blade);
   void VisitFields(platform::FieldVisitor& v) override;
 
-  std::vector<platform::Ref<platform::SceneObject>> _hairs;
+  platform::PoolVector<platform::Ref<platform::SceneObject>> _hairs;
   platform::Ref<platform::ParticleSystem> _sliceEffect;
   int32_t _countScore = 1;
 };
