@@ -306,7 +306,7 @@ void RenderRegistry::Sync() {
   const double now = runtime_->Time().time;
   std::erase_if(bursts_, [now](const Ref<ParticleSystem>& ref) {
     const ParticleSystem* p = ref.Get();
-    return !p || now - p->LastPlayTime() >= p->lifetime;
+    return !p || now - p->LastPlayTime() >= p->Settings().lifetime;
   });
 
   if (missingMeshes_) ResolveMissingMeshes();
