@@ -156,9 +156,11 @@ class Component : public Object {
     triggerHook_ = (type.hooks & 0b1000) != 0;
   }
 
-  // Small fields first: they fill the tail of Object (a scene holds hundreds of
-  // thousands of components, so every word counts).
-  uint16_t routineCount_ = 0;
+  // Small fields first, after the eight bytes of the id: the header of a component is
+  // 32 bytes (a scene holds hundreds of thousands of components, so every word counts).
+  uint16_t typeIndex_ : 12 = 0;            // the registered type (see ComponentTypeAt)
+  uint16_t hooksWanted_ : 3 = 0b111;       // per-frame moments still wanted
+  bool listed_ : 1 = false;                // in a per-frame list: see serialOrRow_
   bool enabled_ : 1 = true;
   bool created_ : 1 = false;
   bool started_ : 1 = false;
@@ -167,10 +169,10 @@ class Component : public Object {
   bool wasLive_ : 1 = false;               // enabled and active when last checked
   bool triggerHook_ : 1 = true;            // keeps receiving OnTriggerEnter
   bool watchesTransform_ : 1 = false;      // told of its object's moves
-  uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted
-  uint16_t typeIndex_ = 0;                 // the registered type (see ComponentTypeAt)
-  int32_t hookEntry_ = -1;                 // its positions in the runtime's lists, while in one
-  uint32_t serial_ = 0;                    // creation order inside the runtime
+  uint8_t routineCount_ = 0;               // running routines; stays at 255 once there (then counted as many)
+  // The creation order inside the runtime; while `listed_`, the row of the runtime's
+  // table of list positions instead, which keeps the creation order meanwhile.
+  uint32_t serialOrRow_ = 0;
   SceneObject* owner_ = nullptr;
 };
 

@@ -103,6 +103,29 @@ TEST_F(Objects, FindAllActiveSkipsInactiveObjectsAndKeepsCreationOrder) {
   EXPECT_EQ(runtime_.FindAllActive<Recorder>().size(), 2u);
 }
 
+// A component in a per-frame list keeps its creation serial beside its list positions:
+// the first question about a type must still answer in creation order, whether the
+// components are in lists, were in one, or never are.
+TEST_F(Objects, FindAllActiveKeepsCreationOrderForComponentsInPerFrameLists) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& a = s.CreateObject("A");
+  SceneObject& b = s.CreateObject("B");
+  // Made in an order that is not the tree's.
+  Recorder& first = b.AddComponent<Recorder>(nullptr, "b1");
+  a.AddComponent<Holder>().count = 2;  // never in a list: it has no per-frame moment
+  a.AddComponent<Recorder>(nullptr, "a3");
+  b.AddComponent<Holder>().count = 4;
+  b.AddComponent<Recorder>(nullptr, "b5");
+  Frame();  // the recorders are in the per-frame lists now
+  first.SetEnabled(false);  // out of them again (and still an active instance)
+  std::vector<std::string> order;
+  for (Component* c : runtime_.FindAllActive<Component>()) {
+    if (auto* r = dynamic_cast<Recorder*>(c)) order.push_back(r->label_);
+    if (auto* h = dynamic_cast<Holder*>(c)) order.push_back("h" + std::to_string(h->count));
+  }
+  EXPECT_THAT(order, ElementsAre("b1", "h2", "a3", "h4", "b5"));
+}
+
 // Root (Recorder "root") / Middle (Holder, Recorder "middle") / Leaf (no components).
 TEST_F(Objects, LookUpsUpTheTreeFindTheNearestAndSkipInactiveObjects) {
   SceneObject *root = nullptr, *middle = nullptr, *leaf = nullptr;
