@@ -36,12 +36,12 @@ std::string MeshRenderer::MeshName() const {
 
 MeshRenderer::~MeshRenderer() {
   // Released without OnDisabled (a runtime torn down mid-frame): never leave a dangling member.
-  if (renderSlot_.registry) renderSlot_.registry->Leave(*this);
+  if (renderSlot_.Registry()) renderSlot_.Registry()->Leave(*this);
 }
 
 void MeshRenderer::SetMaterials(std::vector<Material> materials) {
   materials_ = std::make_shared<const std::vector<Material>>(std::move(materials));
-  if (renderSlot_.registry) renderSlot_.registry->MaterialsChanged(*this);
+  if (renderSlot_.Registry()) renderSlot_.Registry()->MaterialsChanged(*this);
 }
 
 void MeshRenderer::OnEnabled() {
@@ -50,11 +50,11 @@ void MeshRenderer::OnEnabled() {
 }
 
 void MeshRenderer::OnDisabled() {
-  if (renderSlot_.registry) renderSlot_.registry->Leave(*this);
+  if (renderSlot_.Registry()) renderSlot_.Registry()->Leave(*this);
 }
 
 void MeshRenderer::OnTransformChanged() {
-  if (renderSlot_.registry && !renderSlot_.queued) renderSlot_.registry->MarkChanged(*this);
+  if (renderSlot_.Registry() && !renderSlot_.queued) renderSlot_.Registry()->MarkChanged(*this);
 }
 
 const std::shared_ptr<const std::vector<Material>>& MeshRenderer::DefaultMaterials() {
