@@ -67,6 +67,10 @@ struct ComponentType {
   uint16_t index = 0;
   /// sizeof of the type (memory accounting in tools and benchmarks).
   uint32_t size = 0;
+  /// What a base class tells of each type derived from it, decided at compile time by
+  /// `T::template TypeTraitBits<T>()` where the base declares one (the entity components
+  /// say whether they have per-frame work); 0 for other types.
+  uint8_t traits = 0;
 };
 
 /// Most component types one process can register.
@@ -179,7 +183,7 @@ class Component : public Object {
 namespace detail {
 const ComponentType& RegisterComponentType(const std::type_info& type, Component* (*create)(),
                                            Component* (*clone)(const Component&), bool runsInAuthoring,
-                                           uint8_t hooks, uint32_t size);
+                                           uint8_t hooks, uint32_t size, uint8_t traits);
 
 // SHEARBALL_HOOK_BIT: whether T declares its own version of a moment. A moment that T
 // hides from outside counts as overridden; its empty default then takes the component
@@ -222,7 +226,14 @@ const ComponentType& ComponentTypeOf() {
         SHEARBALL_HOOK_BIT(T, OnLateUpdate, detail::PlainMoment, 2) |
         SHEARBALL_HOOK_BIT(T, OnPhysicsStep, detail::PlainMoment, 4) |
         SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, 8));
-    return detail::RegisterComponentType(typeid(T), create, clone, authoring, hooks, sizeof(T));
+    constexpr uint8_t traits = [] {
+      if constexpr (requires { T::template TypeTraitBits<T>(); }) {
+        return static_cast<uint8_t>(T::template TypeTraitBits<T>());
+      } else {
+        return uint8_t{0};
+      }
+    }();
+    return detail::RegisterComponentType(typeid(T), create, clone, authoring, hooks, sizeof(T), traits);
   }();
   return type;
 }
