@@ -73,8 +73,9 @@ namespace {
 
 std::size_t PoolBlock(std::size_t size) { return size > 512 ? size : (size + 7) / 8 * 8; }
 
-// What one copy of the hair template is made of: the pooled objects by type, and the
-// general heap's allocations of one copy (vectors, strings, shared blocks).
+// What one copy of the hair template is made of: the pooled objects by type, the pool
+// blocks of their lists, and the general heap's allocations of one copy (vectors,
+// strings, shared blocks).
 void PrintUnitBreakdown(platform::Runtime& rt, const platform::SceneObject& unitTemplate, platform::Transform& parent) {
   std::printf("one hair unit, object by object (pool blocks of 8 B)\n");
   std::size_t pooled = PoolBlock(sizeof(platform::SceneObject));
@@ -87,9 +88,13 @@ void PrintUnitBreakdown(platform::Runtime& rt, const platform::SceneObject& unit
   std::printf("  %-36s            %4zu B in %zu objects\n", "pooled", pooled, unitTemplate.ComponentCount() + 1);
   constexpr int kCopies = 1000;
   gAllocations = gAllocatedBytes = gLiveAllocations = gLiveBytes = 0;
+  const std::size_t pool0 = platform::detail::PoolBytesInUse();
   gCounting = true;
   for (int i = 0; i < kCopies; ++i) rt.Instantiate(unitTemplate, &parent);
   gCounting = false;
+  const double poolPerCopy = double(platform::detail::PoolBytesInUse() - pool0) / kCopies;
+  std::printf("  %-36s %6.1f B, of which lists (components, entity sets, strands) %5.1f B\n",
+              "pool blocks per copy, kept", poolPerCopy, poolPerCopy - double(pooled));
   std::printf("  %-36s %6.1f allocations, %6.1f B (with malloc's header)\n", "general heap per copy, made",
               double(gAllocations) / kCopies, double(gAllocatedBytes) / kCopies);
   std::printf("  %-36s %6.1f allocations, %6.1f B\n", "general heap per copy, kept",

@@ -287,7 +287,7 @@ int WriteCoat(const Common& c, const CoatOptions& o) {
   platform::Material material = renderer->MainMaterial();
   material.color = color;
   renderer->SetMaterials({material});
-  auto& clip = *unit->GetComponent<platform::ParticleSystem>();
+  platform::ParticleSettings& clip = unit->GetComponent<platform::ParticleSystem>()->EditSettings();
   clip.color = color;
   clip.burstCount = o.clippings;
   clip.lifetime = 0.75f;

@@ -148,6 +148,51 @@ TEST_F(Entities, EntityWithoutPerFrameWorkLeavesTheFrameList) {
   EXPECT_EQ(runtime_.FrameHookCount(platform::FrameHook::Update), 0u);
 }
 
+// Per-frame work it keeps to itself still counts as per-frame work.
+class HiddenStep : public EntityComponent {
+ public:
+  explicit HiddenStep(int* calls) : calls_(calls) {}
+
+ private:
+  void OnEntityUpdate() override { ++*calls_; }
+  int* calls_;
+};
+
+// Reads the length of the frame list from inside the first frame.
+class ListWatcher : public platform::Component {
+ public:
+  void OnUpdate() override {
+    if (seen < 0) seen = static_cast<int>(GetRuntime()->FrameHookCount(platform::FrameHook::Update));
+  }
+  int seen = -1;
+};
+
+// The entity knows from its components' types that none has per-frame work: it is not
+// in the frame list even for the first frame (a level makes 200,000 such entities).
+TEST_F(Entities, EntityWithoutPerFrameWorkNeverJoinsTheFrameListUntilItGetsSome) {
+  int hiddenCalls = 0;
+  ListWatcher* watcher = nullptr;
+  Entity* idle = nullptr;
+  Load("Level", [&](platform::Scene& s) {
+    for (int i = 0; i < 50; ++i) {
+      platform::SceneObject& o = s.CreateObject("Hair");
+      o.AddComponent<Idle>();
+      idle = &o.AddComponent<Entity>();
+    }
+    platform::SceneObject& busy = s.CreateObject("Busy");
+    busy.AddComponent<HiddenStep>(&hiddenCalls);
+    busy.AddComponent<Entity>();
+    watcher = &s.CreateObject("Watcher").AddComponent<ListWatcher>();
+  });
+  Frames(2);
+  EXPECT_EQ(watcher->seen, 2) << "the watcher and the busy entity only";
+  EXPECT_EQ(hiddenCalls, 2);
+  // A component with work joins an idle entity: the entity runs it from then on.
+  idle->AddComponent(&idle->GetSceneObject().AddComponent<Step>(&journal_, "late", UpdatePriorityEnum::Medium));
+  Frames(2);
+  EXPECT_THAT(journal_, ElementsAre("late", "late"));
+}
+
 TEST_F(Entities, DiagnosticsShowWhichOfTheTwoRanFirst) {
   Load("Level", [&](platform::Scene& s) {
     platform::SceneObject& o = s.CreateObject("Diag");

@@ -347,7 +347,7 @@ TEST_F(Registry, PlayedBurstsAreListedUntilTheirLifetimeEnds) {
   Reg();
   SceneObject& o = scene_->CreateObject("Effect");
   auto& effect = o.AddComponent<ParticleSystem>();
-  effect.lifetime = 0.5f;
+  effect.EditSettings().lifetime = 0.5f;
   auto& other = scene_->CreateObject("Other").AddComponent<ParticleSystem>();
   Frame();
   effect.Play();

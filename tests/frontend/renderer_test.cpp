@@ -324,10 +324,10 @@ TEST_F(Drawing, BurstsFlyOutFadeAndRepeatExactly) {
   MakeCamera();
   auto& effect = scene_->CreateObject("Burst").AddComponent<platform::ParticleSystem>();
   effect.GetTransform().SetPosition({0, 0, 6});
-  effect.color = Color{1, 0, 0, 1};
-  effect.size = 0.25f;
-  effect.burstCount = 24;
-  effect.lifetime = 0.5f;
+  effect.EditSettings().color = Color{1, 0, 0, 1};
+  effect.EditSettings().size = 0.25f;
+  effect.EditSettings().burstCount = 24;
+  effect.EditSettings().lifetime = 0.5f;
   EXPECT_EQ(CountPixels(Draw(), Reddish), 0);
   Frame();
   effect.Play();
@@ -346,13 +346,13 @@ TEST_F(Drawing, ClippingsWithGravityFallBack) {
   MakeCamera();
   auto& effect = scene_->CreateObject("Burst").AddComponent<platform::ParticleSystem>();
   effect.GetTransform().SetPosition({0, 0, 6});
-  effect.color = Color{1, 0, 0, 1};
-  effect.size = 0.3f;
-  effect.burstCount = 24;
-  effect.lifetime = 1.0f;
-  effect.speed = 0.5f;
-  effect.spreadDegrees = 30.0f;
-  effect.gravity = 12.0f;
+  effect.EditSettings().color = Color{1, 0, 0, 1};
+  effect.EditSettings().size = 0.3f;
+  effect.EditSettings().burstCount = 24;
+  effect.EditSettings().lifetime = 1.0f;
+  effect.EditSettings().speed = 0.5f;
+  effect.EditSettings().spreadDegrees = 30.0f;
+  effect.EditSettings().gravity = 12.0f;
   Draw();  // the renderer's registry notes bursts from now on
   Frame();
   effect.Play();

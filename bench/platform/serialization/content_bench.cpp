@@ -122,7 +122,7 @@ class Level {
     collider.isTrigger = true;
     collider.radius = 0.12f;
     auto& effect = unit.AddComponent<ParticleSystem>();
-    effect.color = Color::FromBytes(250, 230, 190);
+    effect.EditSettings().color = Color::FromBytes(250, 230, 190);
     auto& state = unit.AddComponent<State>();
     unit.AddComponent<Trigger>().data = &state;
     auto& slice = unit.AddComponent<Slice>();

@@ -34,6 +34,8 @@ void Entity::AddComponent(EntityComponent* component) {
       component->_entity = this;
       return;
     }
+  // A type without per-frame work is never called (its default would only say so).
+  if ((component->Type().traits & EntityComponent::kHasEntityUpdate) == 0) component->_hasEntityUpdate = false;
   const int32_t priority = component->Priority();
   // After every held component of the same priority: equal priorities keep adding order.
   auto at = std::upper_bound(_componentsSorted.begin(), _componentsSorted.end(), priority,
@@ -80,6 +82,12 @@ void Entity::OnCreated() {
   for (const auto& ref : _components) AddComponent(ref.Get());
   for (size_t i = 0; i < o.ComponentCount(); ++i)
     if (EntityComponent* c = onObject(i)) AddComponent(c);
+  // An entity none of whose components has per-frame work never joins the frame list
+  // (a level makes 200,000 such entities); adding one that has work brings it in.
+  bool anyWork = false;
+  for (const Held& h : _componentsSorted)
+    if (EntityComponent* c = h.component.Get()) anyWork |= c->_hasEntityUpdate;
+  if (!anyWork) SetFrameHookEnabled(platform::FrameHook::Update, false);
 }
 
 void Entity::CheckNotChangedDuringWalk() {

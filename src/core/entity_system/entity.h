@@ -40,7 +40,7 @@ class Entity final : public platform::Component {
   size_t ComponentCount() const { return _componentsSorted.size(); }
 
   /// Editor-set list of further components (they may sit on other objects).
-  std::vector<platform::Ref<EntityComponent>>& EditorComponents() { return _components; }
+  platform::PoolVector<platform::Ref<EntityComponent>>& EditorComponents() { return _components; }
 
   void OnCreated() override;
   void OnUpdate() override;
@@ -59,8 +59,8 @@ class Entity final : public platform::Component {
   [[noreturn]] void ThrowMissing(const std::string& typeName) const;
   void CheckNotChangedDuringWalk();
 
-  std::vector<platform::Ref<EntityComponent>> _components;
-  std::vector<Held> _componentsSorted;
+  platform::PoolVector<platform::Ref<EntityComponent>> _components;
+  platform::PoolVector<Held> _componentsSorted;
   bool walking_ = false;
   bool changedDuringWalk_ = false;
 };

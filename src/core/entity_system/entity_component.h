@@ -5,6 +5,7 @@
 #include "platform/scene/component.h"
 
 #include <cstdint>
+#include <type_traits>
 
 namespace Templates::EntitySystem {
 
@@ -39,8 +40,20 @@ class EntityComponent : public platform::Component {
   void SetEntity(Entity* entity);
 
   /// Per-frame work, called by the owning entity. A component that keeps this default
-  /// has no per-frame work and is skipped by its entity from its first call on.
+  /// has no per-frame work and is never called: its entity knows from its type.
   virtual void OnEntityUpdate();
+
+  /// Bit 0 of the registered type's traits: T declares its own OnEntityUpdate.
+  template <class T>
+  static constexpr uint8_t TypeTraitBits() {
+    // One that T hides from outside counts as its own.
+    if constexpr (requires { &T::OnEntityUpdate; }) {
+      return std::is_same_v<decltype(&T::OnEntityUpdate), void (EntityComponent::*)()> ? 0 : kHasEntityUpdate;
+    } else {
+      return kHasEntityUpdate;
+    }
+  }
+  static constexpr uint8_t kHasEntityUpdate = 1;
 
   void VisitFields(platform::FieldVisitor& v) override;
 

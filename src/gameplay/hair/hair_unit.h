@@ -13,6 +13,9 @@
 namespace GameCore::Hairs {
 
 class HairData : public Templates::EntitySystem::EntityComponent {
+  // First: it fills the tail of the base (a level holds 200,000 of these).
+  bool _isActive = true;
+
  public:
   bool IsActive() const { return _isActive; }
   /// Raised once, with the blade's object, when the unit is cut.
@@ -22,7 +25,6 @@ class HairData : public Templates::EntitySystem::EntityComponent {
 
  private:
   void Deactivate(platform::SceneObject*) { _isActive = false; }
-  bool _isActive = true;
 };
 
 class HairTrigger : public Templates::EntitySystem::EntityComponent {
@@ -43,9 +45,9 @@ class HairSlice : public Templates::EntitySystem::EntityComponent {
   void AddScore(platform::SceneObject* blade);
   void VisitFields(platform::FieldVisitor& v) override;
 
-  std::vector<platform::Ref<platform::SceneObject>> _hairs;
+  int32_t _countScore = 1;  // first: it fills the tail of the base
+  platform::PoolVector<platform::Ref<platform::SceneObject>> _hairs;
   platform::Ref<platform::ParticleSystem> _sliceEffect;
-  int32_t _countScore = 1;
 };
 
 }  // namespace GameCore::Hairs

@@ -164,7 +164,7 @@ std::unique_ptr<SceneObject> MakeHairTemplate(float triggerRadius, bool forAutho
   collider.isTrigger = true;
   collider.radius = triggerRadius;
   auto& effect = unit->AddComponent<platform::ParticleSystem>();
-  effect.color = Color::FromBytes(250, 230, 190);
+  effect.EditSettings().color = Color::FromBytes(250, 230, 190);
   unit->AddComponent<Hairs::HairData>();
   unit->AddComponent<Hairs::HairTrigger>();
   auto& slice = unit->AddComponent<Hairs::HairSlice>();

@@ -122,7 +122,6 @@ RenderRegistry::~RenderRegistry() {
     for (MeshRenderer* r : batch->owners_) {
       if (!r) continue;
       r->GetSceneObject().UnwatchTransform(*r);
-      r->renderSlot_.registry = nullptr;
       r->renderSlot_.batch = nullptr;
     }
 }
@@ -146,6 +145,7 @@ RenderBatch& RenderRegistry::BatchFor(MeshRenderer& renderer) {
 
   auto batch = std::make_unique<RenderBatch>();
   batch->serial_ = nextBatchSerial.fetch_add(1);
+  batch->registry_ = this;
   batch->mesh_ = mesh;
   batch->meshName_ = meshName;
   batch->shader_ = key.shader;
@@ -178,8 +178,8 @@ Animator* RenderRegistry::AnimatorAbove(MeshRenderer& renderer) const {
 
 void RenderRegistry::Join(MeshRenderer& renderer) {
   RenderSlot& slot = renderer.renderSlot_;
-  if (slot.registry == this) return;
-  if (slot.registry) slot.registry->Leave(renderer);
+  if (slot.Registry() == this) return;
+  if (slot.Registry()) slot.Registry()->Leave(renderer);
   RenderBatch& batch = BatchFor(renderer);
   uint32_t index = 0;
   if (!batch.holes_.empty()) {
@@ -192,7 +192,6 @@ void RenderRegistry::Join(MeshRenderer& renderer) {
     batch.owners_.push_back(&renderer);
     batch.changedFlags_.push_back(0);
   }
-  slot.registry = this;
   slot.batch = &batch;
   slot.index = index;
   slot.queued = false;
@@ -211,7 +210,7 @@ void RenderRegistry::Join(MeshRenderer& renderer) {
 
 void RenderRegistry::Leave(MeshRenderer& renderer) {
   RenderSlot& slot = renderer.renderSlot_;
-  if (slot.registry != this) return;
+  if (slot.Registry() != this) return;
   RenderBatch& batch = *slot.batch;
   const uint32_t index = slot.index;
   batch.instances_[index] = RenderInstance{};  // all zero: draws nothing
@@ -219,7 +218,6 @@ void RenderRegistry::Leave(MeshRenderer& renderer) {
   batch.holes_.push_back(index);
   batch.MarkChanged(index);
   renderer.GetSceneObject().UnwatchTransform(renderer);
-  slot.registry = nullptr;
   slot.batch = nullptr;
   slot.index = 0;
   slot.queued = false;
@@ -229,14 +227,14 @@ void RenderRegistry::Leave(MeshRenderer& renderer) {
 
 void RenderRegistry::MarkChanged(MeshRenderer& renderer) {
   RenderSlot& slot = renderer.renderSlot_;
-  if (slot.registry != this || slot.queued) return;
+  if (slot.Registry() != this || slot.queued) return;
   slot.queued = true;
   queued_.emplace_back(&renderer);
 }
 
 void RenderRegistry::MaterialsChanged(MeshRenderer& renderer) {
   RenderSlot& slot = renderer.renderSlot_;
-  if (slot.registry != this) return;
+  if (slot.Registry() != this) return;
   const Material& m = renderer.MainMaterial();
   const ShaderKind* kind = ParseShaderKind(m.shader);
   const ShaderKind shader = kind ? *kind : ShaderKind::Lit;
@@ -276,7 +274,7 @@ void RenderRegistry::Sync() {
   rewritten_ = 0;
   for (const Ref<MeshRenderer>& ref : queued_) {
     MeshRenderer* r = ref.Get();
-    if (!r || r->renderSlot_.registry != this || !r->renderSlot_.queued) continue;
+    if (!r || r->renderSlot_.Registry() != this || !r->renderSlot_.queued) continue;
     r->renderSlot_.queued = false;
     if (r->renderSlot_.animated && pose_) continue;  // written below with its pose
     RenderBatch& batch = *r->renderSlot_.batch;
@@ -290,8 +288,8 @@ void RenderRegistry::Sync() {
   for (size_t i = 0; i < animated_.size(); ++i) {
     MeshRenderer* r = animated_[i].renderer.Get();
     const Animator* a = animated_[i].animator.Get();
-    if (!r || !a || r->renderSlot_.registry != this || !r->renderSlot_.animated) {
-      if (r && r->renderSlot_.registry == this) r->renderSlot_.animated = false;  // its animator went
+    if (!r || !a || r->renderSlot_.Registry() != this || !r->renderSlot_.animated) {
+      if (r && r->renderSlot_.Registry() == this) r->renderSlot_.animated = false;  // its animator went
       continue;
     }
     animated_[kept++] = animated_[i];
@@ -306,7 +304,7 @@ void RenderRegistry::Sync() {
   const double now = runtime_->Time().time;
   std::erase_if(bursts_, [now](const Ref<ParticleSystem>& ref) {
     const ParticleSystem* p = ref.Get();
-    return !p || now - p->LastPlayTime() >= p->lifetime;
+    return !p || now - p->LastPlayTime() >= p->Settings().lifetime;
   });
 
   if (missingMeshes_) ResolveMissingMeshes();

@@ -100,9 +100,11 @@ class RenderBatch {
 
  private:
   friend class RenderRegistry;
+  friend struct RenderSlot;
   void MarkChanged(uint32_t slot);
 
   uint64_t serial_ = 0;
+  RenderRegistry* registry_ = nullptr;  // the one that made it
   std::shared_ptr<const Mesh> mesh_;
   std::string meshName_;
   ShaderKind shader_ = ShaderKind::Lit;
@@ -201,5 +203,9 @@ class RenderRegistry : public RuntimeService {
   size_t rewritten_ = 0;
   bool missingMeshes_ = false;
 };
+
+// A drawn renderer's batch knows its registry: the slot keeps no pointer of its own (a
+// level holds 200,000 renderers).
+inline RenderRegistry* RenderSlot::Registry() const { return batch ? batch->registry_ : nullptr; }
 
 }  // namespace platform

@@ -16,8 +16,10 @@ struct RenderSlot {
   RenderSlot(const RenderSlot&) {}
   RenderSlot& operator=(const RenderSlot&) { return *this; }
 
-  RenderRegistry* registry = nullptr;  ///< null while the renderer is not drawn
-  RenderBatch* batch = nullptr;
+  /// The registry that draws the renderer (its batch's); null while it is not drawn.
+  inline RenderRegistry* Registry() const;
+
+  RenderBatch* batch = nullptr;  ///< null while the renderer is not drawn
   uint32_t index = 0;     ///< instance index in the batch
   bool queued = false;    ///< waiting in the registry's changed list
   bool animated = false;  ///< posed by an animator above it every frame

@@ -5,6 +5,8 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 
+#include <cstring>
+
 namespace platform {
 
 SHEARBALL_COMPONENT(platform::MeshFilter)
@@ -34,12 +36,12 @@ std::string MeshRenderer::MeshName() const {
 
 MeshRenderer::~MeshRenderer() {
   // Released without OnDisabled (a runtime torn down mid-frame): never leave a dangling member.
-  if (renderSlot_.registry) renderSlot_.registry->Leave(*this);
+  if (renderSlot_.Registry()) renderSlot_.Registry()->Leave(*this);
 }
 
 void MeshRenderer::SetMaterials(std::vector<Material> materials) {
   materials_ = std::make_shared<const std::vector<Material>>(std::move(materials));
-  if (renderSlot_.registry) renderSlot_.registry->MaterialsChanged(*this);
+  if (renderSlot_.Registry()) renderSlot_.Registry()->MaterialsChanged(*this);
 }
 
 void MeshRenderer::OnEnabled() {
@@ -48,11 +50,11 @@ void MeshRenderer::OnEnabled() {
 }
 
 void MeshRenderer::OnDisabled() {
-  if (renderSlot_.registry) renderSlot_.registry->Leave(*this);
+  if (renderSlot_.Registry()) renderSlot_.Registry()->Leave(*this);
 }
 
 void MeshRenderer::OnTransformChanged() {
-  if (renderSlot_.registry && !renderSlot_.queued) renderSlot_.registry->MarkChanged(*this);
+  if (renderSlot_.Registry() && !renderSlot_.queued) renderSlot_.Registry()->MarkChanged(*this);
 }
 
 const std::shared_ptr<const std::vector<Material>>& MeshRenderer::DefaultMaterials() {
@@ -87,17 +89,33 @@ void ParticleSystem::Play() {
 
 bool ParticleSystem::IsPlaying() const {
   const Runtime* rt = GetRuntime();
-  return rt && rt->Time().time - lastPlayTime_ < lifetime;
+  return rt && rt->Time().time - lastPlayTime_ < settings_->lifetime;
+}
+
+const std::shared_ptr<ParticleSettings>& ParticleSystem::DefaultSettings() {
+  static const std::shared_ptr<ParticleSettings> defaults = std::make_shared<ParticleSettings>();
+  return defaults;
+}
+
+ParticleSettings& ParticleSystem::EditSettings() {
+  // The defaults' own reference keeps their count above one: they are never edited.
+  if (settings_.use_count() != 1) settings_ = std::make_shared<ParticleSettings>(*settings_);
+  return *settings_;
 }
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {
-  v.Field("burstCount", burstCount, Range{0, 1000});
-  v.Field("lifetime", lifetime, Range{0.0f, 60.0f});
-  v.Field("speed", speed, Range{0.0f, 1000.0f});
-  v.Field("size", size, Range{0.0f, 100.0f});
-  v.Field("spreadDegrees", spreadDegrees, Range{0.0f, 180.0f});
-  v.Field("gravity", gravity, Range{0.0f, 1000.0f});
-  v.Field("color", color);
+  // Visited on a copy, so that readers (saving, the copies' reference remapping) leave
+  // the settings shared; a visitor that wrote a field gives this system its own.
+  static_assert(sizeof(ParticleSettings) == 6 * 4 + sizeof(Color), "compared bytewise: no padding");
+  ParticleSettings s = *settings_;
+  v.Field("burstCount", s.burstCount, Range{0, 1000});
+  v.Field("lifetime", s.lifetime, Range{0.0f, 60.0f});
+  v.Field("speed", s.speed, Range{0.0f, 1000.0f});
+  v.Field("size", s.size, Range{0.0f, 100.0f});
+  v.Field("spreadDegrees", s.spreadDegrees, Range{0.0f, 180.0f});
+  v.Field("gravity", s.gravity, Range{0.0f, 1000.0f});
+  v.Field("color", s.color);
+  if (std::memcmp(&s, settings_.get(), sizeof s) != 0) EditSettings() = s;
 }
 
 }  // namespace platform

@@ -88,10 +88,9 @@ class MeshRenderer : public Component {
   RenderSlot renderSlot_;
 };
 
-/// A burst of particles, played on demand and drawn by the front end from the moment it
-/// was played and the pose it had then.
-class ParticleSystem : public Component {
- public:
+/// How a burst looks. A value: every particle system has its own, and changing one never
+/// changes another's.
+struct ParticleSettings {
   int32_t burstCount = 16;
   float lifetime = 0.6f;   ///< seconds of scaled time
   float speed = 3.0f;      ///< units per second
@@ -101,6 +100,15 @@ class ParticleSystem : public Component {
   /// a little and fall back (clippings); 0 lets them fly straight.
   float gravity = 0.0f;
   Color color = Color::White();
+};
+
+/// A burst of particles, played on demand and drawn by the front end from the moment it
+/// was played and the pose it had then.
+class ParticleSystem : public Component {
+ public:
+  const ParticleSettings& Settings() const { return *settings_; }
+  /// The settings to change (this system's own from now on).
+  ParticleSettings& EditSettings();
 
   /// Starts a burst from the object's current world pose.
   void Play();
@@ -113,6 +121,11 @@ class ParticleSystem : public Component {
   void VisitFields(FieldVisitor& v) override;
 
  private:
+  // Copies of one template share its settings until one of them is given its own (every
+  // hair unit has its cut effect, never changed after the template): the value semantics
+  // stay, the bytes do not.
+  std::shared_ptr<ParticleSettings> settings_ = DefaultSettings();
+  static const std::shared_ptr<ParticleSettings>& DefaultSettings();
   int32_t playCount_ = 0;
   double lastPlayTime_ = -1e9;
   Vector3 lastPosition_{0.0f};

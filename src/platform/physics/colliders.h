@@ -26,6 +26,14 @@ class Collider : public Component {
   bool isTrigger = false;
   /// Moves every step (a blade): tested against the grid each step from the start.
   bool moving = false;
+
+ private:
+  // Here, not below: they fill the bytes before `center` (a level holds 200,000 colliders).
+  bool movingBody_ : 1 = false;
+  bool dirty_ : 1 = false;
+  uint8_t movedSteps_ = 0;  // steps it moved in, up to the count that makes it a moving body
+
+ public:
   /// Offset of the shape from the object's origin, in its local frame.
   Vector3 center{0.0f};
 
@@ -48,10 +56,7 @@ class Collider : public Component {
  private:
   friend class PhysicsService;
   physics::BodyId body_;
-  bool movingBody_ = false;
-  bool dirty_ = false;
   uint32_t lastMovedStep_ = 0;  // physics step count, low bits (only compared for equality)
-  int movedSteps_ = 0;
 };
 
 class SphereCollider : public Collider {

@@ -126,7 +126,7 @@ bool Runtime::ShouldBeLive(const Component& c) {
 }
 
 void Runtime::OnComponentAttached(Component& c) {
-  c.serial_ = nextSerial_++;
+  c.serialOrRow_ = nextSerial_++;  // a new component is in no list yet
   ListInQueries(c);
   Scene* scene = c.GetScene();
   if (!scene || scene->IsBuilding() || !Participates(c)) return;
@@ -209,18 +209,22 @@ void Runtime::OnEnabledChanged(Component& c) {
 
 void Runtime::AddToHook(Component& c, FrameHook hook) {
   const size_t h = static_cast<size_t>(hook);
-  if (c.hookEntry_ < 0) {
+  if (!c.listed_) {
+    uint32_t row = 0;
     if (freeHookSlots_.empty()) {
-      c.hookEntry_ = static_cast<int32_t>(hookSlots_.size());
-      hookSlots_.push_back({-1, -1, -1});
+      row = static_cast<uint32_t>(hookSlots_.size());
+      hookSlots_.push_back({});
       // Room to free every entry: leaving a list (any frame) must not allocate.
       if (freeHookSlots_.capacity() < hookSlots_.capacity()) freeHookSlots_.reserve(hookSlots_.capacity());
     } else {
-      c.hookEntry_ = freeHookSlots_.back();
+      row = static_cast<uint32_t>(freeHookSlots_.back());
       freeHookSlots_.pop_back();
     }
+    hookSlots_[row] = HookRow{{-1, -1, -1}, c.serialOrRow_};
+    c.serialOrRow_ = row;
+    c.listed_ = true;
   }
-  int32_t& slot = hookSlots_[static_cast<size_t>(c.hookEntry_)][h];
+  int32_t& slot = hookSlots_[c.serialOrRow_].at[h];
   if (slot >= 0) return;
   HookList& list = hooks_[h];
   slot = static_cast<int32_t>(list.items.size());
@@ -228,17 +232,18 @@ void Runtime::AddToHook(Component& c, FrameHook hook) {
 }
 
 void Runtime::RemoveFromHook(Component& c, FrameHook hook) {
-  if (c.hookEntry_ < 0) return;
+  if (!c.listed_) return;
   const size_t h = static_cast<size_t>(hook);
-  std::array<int32_t, kFrameHookCount>& slots = hookSlots_[static_cast<size_t>(c.hookEntry_)];
-  if (slots[h] < 0) return;
+  HookRow& row = hookSlots_[c.serialOrRow_];
+  if (row.at[h] < 0) return;
   HookList& list = hooks_[h];
-  list.items[static_cast<size_t>(slots[h])] = nullptr;
-  slots[h] = -1;
+  list.items[static_cast<size_t>(row.at[h])] = nullptr;
+  row.at[h] = -1;
   ++list.holes;
-  if (slots[0] < 0 && slots[1] < 0 && slots[2] < 0) {
-    freeHookSlots_.push_back(c.hookEntry_);
-    c.hookEntry_ = -1;
+  if (row.at[0] < 0 && row.at[1] < 0 && row.at[2] < 0) {
+    freeHookSlots_.push_back(static_cast<int32_t>(c.serialOrRow_));
+    c.serialOrRow_ = row.serial;
+    c.listed_ = false;
   }
 }
 
@@ -256,7 +261,7 @@ void Runtime::Compact(HookList& list, FrameHook hook) {
   size_t out = 0;
   for (Component* c : list.items) {
     if (!c) continue;
-    hookSlots_[static_cast<size_t>(c->hookEntry_)][h] = static_cast<int32_t>(out);
+    hookSlots_[c->serialOrRow_].at[h] = static_cast<int32_t>(out);
     list.items[out++] = c;
   }
   list.items.resize(out);
@@ -268,20 +273,20 @@ void Runtime::Compact(HookList& list, FrameHook hook) {
 }
 
 void Runtime::RenumberHookSlots() {
-  std::vector<std::array<int32_t, kFrameHookCount>> table;
+  std::vector<HookRow> table;
   table.reserve(hookSlots_.size() - freeHookSlots_.size());
   std::vector<int32_t> renumbered(hookSlots_.size(), -1);
   std::vector<Component*> members;
   for (HookList& l : hooks_)
     for (Component* c : l.items) {
-      if (!c || c->hookEntry_ < 0) continue;
-      int32_t& to = renumbered[static_cast<size_t>(c->hookEntry_)];
+      if (!c || !c->listed_) continue;
+      int32_t& to = renumbered[c->serialOrRow_];
       if (to >= 0) continue;  // met in an earlier list
       to = static_cast<int32_t>(table.size());
-      table.push_back(hookSlots_[static_cast<size_t>(c->hookEntry_)]);
+      table.push_back(hookSlots_[c->serialOrRow_]);
       members.push_back(c);
     }
-  for (Component* c : members) c->hookEntry_ = renumbered[static_cast<size_t>(c->hookEntry_)];
+  for (Component* c : members) c->serialOrRow_ = static_cast<uint32_t>(renumbered[c->serialOrRow_]);
   hookSlots_.swap(table);
   std::vector<int32_t>().swap(freeHookSlots_);
   freeHookSlots_.reserve(hookSlots_.capacity());
@@ -484,7 +489,7 @@ Scene& Runtime::BuildScene(const SceneCatalog::Entry& entry) {
     // A scene that cannot be built leaves an empty scene: the game goes on and says why.
     scene.building_ = false;
     log::Error("Cannot load scene '{}': {}", entry.name, e.what());
-    std::vector<std::unique_ptr<SceneObject>> roots;
+    PoolVector<std::unique_ptr<SceneObject>> roots;
     roots.swap(scene.roots_);
     for (auto& r : roots) ReleaseObjectTree(std::move(r));
     return scene;
@@ -530,7 +535,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
     }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloading(*this, *scene);
     // Moments may have made new objects in the dying scene; they go too.
-    std::vector<std::unique_ptr<SceneObject>> roots;
+    PoolVector<std::unique_ptr<SceneObject>> roots;
     roots.swap(scene->roots_);
     for (auto& r : roots) ReleaseObjectTree(std::move(r));
   }
@@ -606,7 +611,7 @@ bool AncestorQueued(const SceneObject& o) {
 }  // namespace
 
 std::unique_ptr<SceneObject> Runtime::Detach(SceneObject& object) {
-  std::vector<std::unique_ptr<SceneObject>>* list =
+  PoolVector<std::unique_ptr<SceneObject>>* list =
       object.parent_ ? &object.parent_->children_ : (object.scene_ ? &object.scene_->roots_ : nullptr);
   if (!list) return nullptr;
   auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &object; });
@@ -627,7 +632,7 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
   // components pass quickly.
   for (Component* c : list) {
     if (c->routineCount_ != 0) routines_.StopAllOf(*c);
-    if (c->hookEntry_ >= 0)
+    if (c->listed_)
       for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
     if (c->wasLive_) {
       c->wasLive_ = false;
@@ -748,7 +753,7 @@ void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<voi
     if (!c) continue;
     refs[kept++] = r;
     const SceneObject& o = c->GetSceneObject();
-    if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(c->serial_, c);
+    if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(SerialOf(*c), c);
   }
   refs.resize(kept);
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -817,7 +822,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
     if (child->IsDestroyed()) continue;
     auto childCopy = CloneTree(*child, map);
     childCopy->parent_ = copy.get();
-    copy->children_.push_back(std::move(childCopy));
+    copy->AdoptChild(std::move(childCopy));
   }
   return copy;
 }
@@ -838,7 +843,7 @@ SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) 
   copy->SetSceneRecursive(scene);
   if (parent) {
     copy->parent_ = &parent->Owner();
-    parent->Owner().children_.push_back(std::move(copy));
+    parent->Owner().AdoptChild(std::move(copy));
   } else {
     scene->roots_.push_back(std::move(copy));
   }
@@ -846,7 +851,7 @@ SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) 
   placed.ForEachInTree([&](SceneObject& o) {
     o.transform_.dirty_ = true;
     for (auto& c : o.components_) {
-      c->serial_ = nextSerial_++;
+      c->serialOrRow_ = nextSerial_++;  // a fresh copy is in no list yet
       ListInQueries(*c);
     }
   });

@@ -276,10 +276,17 @@ class Runtime {
   uint64_t scenesBuilt_ = 0;
 
   HookList hooks_[kFrameHookCount];
-  // Positions in the lists of the components in at least one, by `Component::hookEntry_`
-  // (most components of a level are in none, so they do not carry these).
-  std::vector<std::array<int32_t, kFrameHookCount>> hookSlots_;
+  // The components in at least one list, by `Component::serialOrRow_`: their positions
+  // there, and their creation serial meanwhile (most components of a level are in none,
+  // so they do not carry these).
+  struct HookRow {
+    std::array<int32_t, kFrameHookCount> at{-1, -1, -1};
+    uint32_t serial = 0;
+  };
+  std::vector<HookRow> hookSlots_;
   std::vector<int32_t> freeHookSlots_;
+  /// A component's creation serial, listed or not.
+  uint32_t SerialOf(const Component& c) const { return c.listed_ ? hookSlots_[c.serialOrRow_].serial : c.serialOrRow_; }
   int walking_[kFrameHookCount] = {0, 0, 0};
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Ref<Component>> starting_;

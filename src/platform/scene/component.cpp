@@ -15,7 +15,10 @@
 
 namespace platform {
 
-Component::Component(const Component& other) : Object(other), enabled_(other.enabled_), typeIndex_(other.typeIndex_) {}
+// The header every component pays for; hair units have eight components each.
+static_assert(sizeof(Component) == 32, "the fields of Component grew past 32 bytes");
+
+Component::Component(const Component& other) : Object(other), typeIndex_(other.typeIndex_), enabled_(other.enabled_) {}
 
 Component::~Component() = default;
 
@@ -102,14 +105,15 @@ TypeRegistry& Registry() {
 namespace detail {
 const ComponentType& RegisterComponentType(const std::type_info& type, Component* (*create)(),
                                            Component* (*clone)(const Component&), bool runsInAuthoring,
-                                           uint8_t hooks, uint32_t size) {
+                                           uint8_t hooks, uint32_t size, uint8_t traits) {
   TypeRegistry& r = Registry();
   std::lock_guard lock(r.mutex);
   auto it = r.byType.find(type);
   if (it != r.byType.end()) return *it->second;
   if (r.next >= kMaxComponentTypes) throw std::length_error("too many component types registered");
   auto entry = std::make_unique<ComponentType>(
-      ComponentType{DottedTypeName(type), std::type_index(type), create, clone, runsInAuthoring, hooks, r.next, size});
+      ComponentType{DottedTypeName(type), std::type_index(type), create, clone, runsInAuthoring, hooks, r.next, size,
+                    traits});
   const ComponentType& ref = *entry;
   gTypesByIndex[r.next++] = &ref;
   r.byName[ref.name] = &ref;

@@ -67,6 +67,10 @@ struct ComponentType {
   uint16_t index = 0;
   /// sizeof of the type (memory accounting in tools and benchmarks).
   uint32_t size = 0;
+  /// What a base class tells of each type derived from it, decided at compile time by
+  /// `T::template TypeTraitBits<T>()` where the base declares one (the entity components
+  /// say whether they have per-frame work); 0 for other types.
+  uint8_t traits = 0;
 };
 
 /// Most component types one process can register.
@@ -156,9 +160,11 @@ class Component : public Object {
     triggerHook_ = (type.hooks & 0b1000) != 0;
   }
 
-  // Small fields first: they fill the tail of Object (a scene holds hundreds of
-  // thousands of components, so every word counts).
-  uint16_t routineCount_ = 0;
+  // Small fields first, after the eight bytes of the id: the header of a component is
+  // 32 bytes (a scene holds hundreds of thousands of components, so every word counts).
+  uint16_t typeIndex_ : 12 = 0;            // the registered type (see ComponentTypeAt)
+  uint16_t hooksWanted_ : 3 = 0b111;       // per-frame moments still wanted
+  bool listed_ : 1 = false;                // in a per-frame list: see serialOrRow_
   bool enabled_ : 1 = true;
   bool created_ : 1 = false;
   bool started_ : 1 = false;
@@ -167,17 +173,17 @@ class Component : public Object {
   bool wasLive_ : 1 = false;               // enabled and active when last checked
   bool triggerHook_ : 1 = true;            // keeps receiving OnTriggerEnter
   bool watchesTransform_ : 1 = false;      // told of its object's moves
-  uint8_t hooksWanted_ = 0b111;            // per-frame moments still wanted
-  uint16_t typeIndex_ = 0;                 // the registered type (see ComponentTypeAt)
-  int32_t hookEntry_ = -1;                 // its positions in the runtime's lists, while in one
-  uint32_t serial_ = 0;                    // creation order inside the runtime
+  uint8_t routineCount_ = 0;               // running routines; stays at 255 once there (then counted as many)
+  // The creation order inside the runtime; while `listed_`, the row of the runtime's
+  // table of list positions instead, which keeps the creation order meanwhile.
+  uint32_t serialOrRow_ = 0;
   SceneObject* owner_ = nullptr;
 };
 
 namespace detail {
 const ComponentType& RegisterComponentType(const std::type_info& type, Component* (*create)(),
                                            Component* (*clone)(const Component&), bool runsInAuthoring,
-                                           uint8_t hooks, uint32_t size);
+                                           uint8_t hooks, uint32_t size, uint8_t traits);
 
 // SHEARBALL_HOOK_BIT: whether T declares its own version of a moment. A moment that T
 // hides from outside counts as overridden; its empty default then takes the component
@@ -220,7 +226,14 @@ const ComponentType& ComponentTypeOf() {
         SHEARBALL_HOOK_BIT(T, OnLateUpdate, detail::PlainMoment, 2) |
         SHEARBALL_HOOK_BIT(T, OnPhysicsStep, detail::PlainMoment, 4) |
         SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, 8));
-    return detail::RegisterComponentType(typeid(T), create, clone, authoring, hooks, sizeof(T));
+    constexpr uint8_t traits = [] {
+      if constexpr (requires { T::template TypeTraitBits<T>(); }) {
+        return static_cast<uint8_t>(T::template TypeTraitBits<T>());
+      } else {
+        return uint8_t{0};
+      }
+    }();
+    return detail::RegisterComponentType(typeid(T), create, clone, authoring, hooks, sizeof(T), traits);
   }();
   return type;
 }

@@ -101,15 +101,15 @@ ObjectTable& Table() {
 
 }  // namespace
 
-Object::Object() : id_(Table().Acquire(this)) {}
-Object::Object(const Object&) : id_(Table().Acquire(this)) {}
+Object::Object() : Object(Table().Acquire(this)) {}
+Object::Object(const Object&) : Object(Table().Acquire(this)) {}
 
 Object::~Object() { ReleaseId(); }
 
 void Object::ReleaseId() {
   if (released_) return;
-  released_ = true;
-  Table().Release(id_);
+  released_ = 1;
+  Table().Release(Id());
 }
 
 namespace detail {

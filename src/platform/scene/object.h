@@ -43,7 +43,7 @@ class Object {
   virtual ~Object();
 
   /// The id this object was given when it was made; stays readable after destruction.
-  ObjectId Id() const { return id_; }
+  ObjectId Id() const { return {index_, generation_}; }
   /// True from the moment the object was destroyed (it reads as absent everywhere).
   bool IsDestroyed() const { return released_; }
 
@@ -61,8 +61,13 @@ class Object {
   void ReleaseId();
 
  private:
-  ObjectId id_;
-  bool released_ = false;
+  Object(ObjectId id) : index_(id.index), generation_(id.generation) {}
+
+  // The id, with the released flag in the generation's top bit (the table's generations
+  // have 31 bits): the derived types' fields start right after these eight bytes.
+  uint32_t index_;
+  uint32_t generation_ : 31;
+  uint32_t released_ : 1 = 0;
 };
 
 namespace detail {

@@ -7,10 +7,26 @@
 
 namespace platform::detail {
 
+namespace {
+constexpr std::size_t kGranule = 8;
+constexpr std::size_t kLargest = 512;  // larger objects use the general heap
+thread_local std::size_t tBytesInUse = 0;
+std::size_t Rounded(std::size_t size) { return (size + kGranule - 1) / kGranule * kGranule; }
+}  // namespace
+
+std::size_t PoolBytesInUse() { return tBytesInUse; }
+
 #if defined(__SANITIZE_ADDRESS__)
 
-void* PoolAllocate(std::size_t size) { return ::operator new(size); }
-void PoolFree(void* block, std::size_t) noexcept { ::operator delete(block); }
+void* PoolAllocate(std::size_t size) {
+  void* p = ::operator new(size);
+  if (size != 0 && size <= kLargest) tBytesInUse += Rounded(size);
+  return p;
+}
+void PoolFree(void* block, std::size_t size) noexcept {
+  if (block && size != 0 && size <= kLargest) tBytesInUse -= Rounded(size);
+  ::operator delete(block);
+}
 
 #else
 
@@ -18,8 +34,6 @@ namespace {
 
 // Eight-byte classes: objects hold nothing aligned wider (checked where types register),
 // and a class of 16 would round a 200-byte object up to 208, 200,000 times over.
-constexpr std::size_t kGranule = 8;
-constexpr std::size_t kLargest = 512;  // larger objects use the general heap
 constexpr std::size_t kClasses = kLargest / kGranule;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
@@ -82,7 +96,9 @@ Pools& ThreadPools() {
 
 void* PoolAllocate(std::size_t size) {
   if (size == 0 || size > kLargest) return ::operator new(size);
-  return ThreadPools().Allocate(size);
+  void* p = ThreadPools().Allocate(size);
+  tBytesInUse += Rounded(size);
+  return p;
 }
 
 void PoolFree(void* block, std::size_t size) noexcept {
@@ -92,6 +108,7 @@ void PoolFree(void* block, std::size_t size) noexcept {
     return;
   }
   ThreadPools().Free(block, size);
+  tBytesInUse -= Rounded(size);
 }
 
 #endif

@@ -14,4 +14,8 @@ inline constexpr std::size_t kPoolAlignment = 8;
 void* PoolAllocate(std::size_t size);
 void PoolFree(void* block, std::size_t size) noexcept;
 
+/// Bytes of the pools' blocks this thread holds now (blocks rounded to their class; the
+/// general heap's share of larger requests is not in it). Tools and benchmarks.
+std::size_t PoolBytesInUse();
+
 }  // namespace platform::detail

@@ -57,7 +57,7 @@ class Scene {
   std::string source_;
   int buildIndex_;
   bool building_ = false;
-  std::vector<std::unique_ptr<SceneObject>> roots_;
+  PoolVector<std::unique_ptr<SceneObject>> roots_;
 };
 
 /// Names from the root down to `object`, joined by '/'.

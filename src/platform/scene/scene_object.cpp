@@ -4,6 +4,7 @@
 #include "platform/scene/scene.h"
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 
 namespace platform {
@@ -23,20 +24,44 @@ void Transform::MarkDirty() {
   for (auto& child : Owner().children_) child->transform_.MarkDirty();
 }
 
-void Transform::UpdateWorld() const {
-  if (!dirty_) return;
-  if (const SceneObject* parent = Owner().parent_) {
-    const Transform& p = parent->transform_;
-    p.UpdateWorld();
-    worldRotation_ = p.worldRotation_ * localRotation_;
-    worldScale_ = p.worldScale_ * localScale_;
-    worldPosition_ = p.worldPosition_ + p.worldRotation_ * (p.worldScale_ * localPosition_);
-  } else {
-    worldRotation_ = localRotation_;
-    worldScale_ = localScale_;
-    worldPosition_ = localPosition_;
+Transform::~Transform() {
+  if (world_) {
+    world_->~WorldPose();
+    detail::PoolFree(world_, sizeof(WorldPose));
   }
-  dirty_ = false;
+}
+
+Transform::WorldPose Transform::DeriveWorld() const {
+  if (const SceneObject* parent = Owner().parent_) {
+    const WorldPose p = parent->transform_.World();
+    WorldPose w;
+    w.rotation = p.rotation * localRotation_;
+    w.scale = p.scale * localScale_;
+    w.position = p.position + p.rotation * (p.scale * localPosition_);
+    return w;
+  }
+  return {localPosition_, localRotation_, localScale_};
+}
+
+Transform::WorldPose Transform::World() const {
+  if (!world_) {
+    // Not dirty means the parent is not dirty either: deriving has no other effect.
+    dirty_ = false;
+    return DeriveWorld();
+  }
+  if (dirty_) {
+    *world_ = DeriveWorld();
+    dirty_ = false;
+  }
+  return *world_;
+}
+
+void Transform::KeepWorld() {
+  if (world_) return;
+  // Clean: what a read would derive now is what a cache would hold. Dirty: the next read
+  // fills it.
+  const WorldPose now = dirty_ ? WorldPose{} : DeriveWorld();
+  world_ = new (detail::PoolAllocate(sizeof(WorldPose))) WorldPose(now);
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
@@ -54,20 +79,11 @@ void Transform::SetLocalScale(const Vector3& s) {
   MarkDirty();
 }
 
-Vector3 Transform::Position() const {
-  UpdateWorld();
-  return worldPosition_;
-}
+Vector3 Transform::Position() const { return World().position; }
 
-Quaternion Transform::Rotation() const {
-  UpdateWorld();
-  return worldRotation_;
-}
+Quaternion Transform::Rotation() const { return World().rotation; }
 
-Vector3 Transform::LossyScale() const {
-  UpdateWorld();
-  return worldScale_;
-}
+Vector3 Transform::LossyScale() const { return World().scale; }
 
 namespace {
 Vector3 SafeDivide(const Vector3& v, const Vector3& s) {
@@ -100,13 +116,13 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& r) {
 }
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
-  UpdateWorld();
-  return worldPosition_ + worldRotation_ * (worldScale_ * local);
+  const WorldPose w = World();
+  return w.position + w.rotation * (w.scale * local);
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
-  UpdateWorld();
-  return SafeDivide(glm::inverse(worldRotation_) * (world - worldPosition_), worldScale_);
+  const WorldPose w = World();
+  return SafeDivide(glm::inverse(w.rotation) * (world - w.position), w.scale);
 }
 
 Vector3 Transform::InverseTransformDirection(const Vector3& world) const {
@@ -114,12 +130,12 @@ Vector3 Transform::InverseTransformDirection(const Vector3& world) const {
 }
 
 Matrix4 Transform::LocalToWorldMatrix() const {
-  UpdateWorld();
-  Matrix4 m = glm::mat4_cast(worldRotation_);
-  m[0] *= worldScale_.x;
-  m[1] *= worldScale_.y;
-  m[2] *= worldScale_.z;
-  m[3] = Vector4(worldPosition_, 1.0f);
+  const WorldPose w = World();
+  Matrix4 m = glm::mat4_cast(w.rotation);
+  m[0] *= w.scale.x;
+  m[1] *= w.scale.y;
+  m[2] *= w.scale.z;
+  m[3] = Vector4(w.position, 1.0f);
   return m;
 }
 
@@ -190,7 +206,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   const Vector3 worldScale = LossyScale();
 
   // Take the object out of its current list.
-  std::vector<std::unique_ptr<SceneObject>>* from = nullptr;
+  PoolVector<std::unique_ptr<SceneObject>>* from = nullptr;
   if (o.parent_) {
     from = &o.parent_->children_;
   } else if (o.scene_) {
@@ -208,7 +224,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 
   o.parent_ = newParent;
   if (newParent) {
-    newParent->children_.push_back(std::move(self));
+    newParent->AdoptChild(std::move(self));
   } else {
     o.scene_->roots_.push_back(std::move(self));
   }
@@ -294,6 +310,11 @@ SceneObject& SceneObject::CreateChild(Name name) {
   child->parent_ = this;
   child->transform_.dirty_ = true;
   child->RecomputeActive(activeInHierarchy_);
+  return AdoptChild(std::move(child));
+}
+
+SceneObject& SceneObject::AdoptChild(std::unique_ptr<SceneObject> child) {
+  transform_.KeepWorld();
   children_.push_back(std::move(child));
   return *children_.back();
 }

@@ -9,6 +9,7 @@
 #include "platform/math/math.h"
 #include "platform/scene/component.h"
 #include "platform/scene/object.h"
+#include "platform/scene/pool_vector.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +25,15 @@ class Scene;
 class SceneObject;
 
 /// Placement of a scene object: local position, rotation and scale relative to the
-/// parent, with the world placement derived on demand and cached.
+/// parent, with the world placement derived on demand. Objects with children cache it
+/// (their children read it); the others, most of a level's objects, derive it from
+/// their parent's at each read.
 class Transform {
  public:
   Transform() = default;
+  ~Transform();
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
 
   /// The scene object whose transform this is.
   SceneObject& Owner() const;
@@ -82,15 +88,26 @@ class Transform {
  private:
   friend class SceneObject;
   friend class Runtime;
+  struct WorldPose {
+    Vector3 position{0.0f};
+    Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    Vector3 scale{1.0f};
+  };
   void MarkDirty();
-  void UpdateWorld() const;
+  /// The world pose, brought up to date (and the object no longer dirty).
+  WorldPose World() const;
+  /// From the parent's world pose and the local one.
+  WorldPose DeriveWorld() const;
+  /// Gives the object a cached world pose (it is about to have a child).
+  void KeepWorld();
 
   Vector3 localPosition_{0.0f};
   Quaternion localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vector3 localScale_{1.0f};
-  mutable Vector3 worldPosition_{0.0f};
-  mutable Quaternion worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  mutable Vector3 worldScale_{1.0f};
+  // The cached world pose of an object with children (a pool block); null for the others.
+  mutable WorldPose* world_ = nullptr;
+  // Set by a change of this pose or one above; cleared by a read. A dirty object's
+  // descendants are all dirty.
   mutable bool dirty_ = false;
   uint32_t poseVersion_ = 0;
 };
@@ -215,6 +232,8 @@ class SceneObject final : public Object {
   friend class Component;
 
   void Attach(std::unique_ptr<Component> component, const ComponentType& type);
+  /// Appends `child` (whose parent is already this object) to the children.
+  SceneObject& AdoptChild(std::unique_ptr<SceneObject> child);
   template <class T>
   void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy_) return;
@@ -237,8 +256,8 @@ class SceneObject final : public Object {
   Transform transform_;
   Scene* scene_ = nullptr;
   SceneObject* parent_ = nullptr;
-  std::vector<std::unique_ptr<SceneObject>> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  PoolVector<std::unique_ptr<SceneObject>> children_;
+  PoolVector<std::unique_ptr<Component>> components_;
 };
 
 template <class T>

@@ -28,6 +28,7 @@
 
 #include "platform/math/math.h"
 #include "platform/scene/object.h"
+#include "platform/scene/pool_vector.h"
 
 #include <cstdint>
 #include <memory>
@@ -223,6 +224,16 @@ void VisitElement(FieldVisitor& v, T& element) {
 /// A list field: a vector of values, references or records.
 template <class T>
 void VisitList(FieldVisitor& v, std::string_view name, std::vector<T>& list) {
+  size_t count = list.size();
+  if (!v.BeginList(name, count)) return;
+  if (count != list.size()) list.resize(count);
+  for (T& element : list) VisitElement(v, element);
+  v.EndList();
+}
+
+/// The same for a list kept in pool storage (lists that exist once per hair unit).
+template <class T>
+void VisitList(FieldVisitor& v, std::string_view name, PoolVector<T>& list) {
   size_t count = list.size();
   if (!v.BeginList(name, count)) return;
   if (count != list.size()) list.resize(count);

@@ -160,6 +160,22 @@ TEST_F(Routines, DeactivatingOrDestroyingTheObjectStopsItsRoutinesAndFreesTheirL
   EXPECT_EQ(alive, 0);
 }
 
+// A component counts its routines in a byte that stays at its top once it gets there:
+// past that many, deactivation must still stop every one of them.
+TEST_F(Routines, DeactivationStopsEvenMoreRoutinesThanTheCountHolds) {
+  Scene& s = Load("Level", [](Scene&) {});
+  Component& a = s.CreateObject("A").AddComponent<Plain>();
+  for (int i = 0; i < 256; ++i) a.StartRoutine(Forever(&alive_, &ticks_));  // a byte that wrapped would read 0
+  Frames(1);
+  EXPECT_EQ(alive_, 256);
+  a.GetSceneObject().SetActive(false);
+  EXPECT_EQ(alive_, 0);
+  a.GetSceneObject().SetActive(true);
+  a.StartRoutine(Forever(&alive_, &ticks_));
+  runtime_.Destroy(a);
+  EXPECT_EQ(alive_, 0);
+}
+
 TEST_F(Routines, DisablingTheComponentAloneKeepsItsRoutines) {
   Owner().StartRoutine(Forever(&alive_, &ticks_));
   Owner().SetEnabled(false);

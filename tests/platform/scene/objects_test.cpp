@@ -103,6 +103,29 @@ TEST_F(Objects, FindAllActiveSkipsInactiveObjectsAndKeepsCreationOrder) {
   EXPECT_EQ(runtime_.FindAllActive<Recorder>().size(), 2u);
 }
 
+// A component in a per-frame list keeps its creation serial beside its list positions:
+// the first question about a type must still answer in creation order, whether the
+// components are in lists, were in one, or never are.
+TEST_F(Objects, FindAllActiveKeepsCreationOrderForComponentsInPerFrameLists) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& a = s.CreateObject("A");
+  SceneObject& b = s.CreateObject("B");
+  // Made in an order that is not the tree's.
+  Recorder& first = b.AddComponent<Recorder>(nullptr, "b1");
+  a.AddComponent<Holder>().count = 2;  // never in a list: it has no per-frame moment
+  a.AddComponent<Recorder>(nullptr, "a3");
+  b.AddComponent<Holder>().count = 4;
+  b.AddComponent<Recorder>(nullptr, "b5");
+  Frame();  // the recorders are in the per-frame lists now
+  first.SetEnabled(false);  // out of them again (and still an active instance)
+  std::vector<std::string> order;
+  for (Component* c : runtime_.FindAllActive<Component>()) {
+    if (auto* r = dynamic_cast<Recorder*>(c)) order.push_back(r->label_);
+    if (auto* h = dynamic_cast<Holder*>(c)) order.push_back("h" + std::to_string(h->count));
+  }
+  EXPECT_THAT(order, ElementsAre("b1", "h2", "a3", "h4", "b5"));
+}
+
 // Root (Recorder "root") / Middle (Holder, Recorder "middle") / Leaf (no components).
 TEST_F(Objects, LookUpsUpTheTreeFindTheNearestAndSkipInactiveObjects) {
   SceneObject *root = nullptr, *middle = nullptr, *leaf = nullptr;
@@ -239,6 +262,52 @@ TEST_F(Objects, WorldPlacementFollowsTheParentChain) {
   // Moving the parent moves the child's cached world position too.
   root.GetTransform().SetPosition({0, 0, 0});
   ExpectNear(child.GetTransform().Position(), {0, 4, 0});
+}
+
+// Only objects with children cache their world pose; the others derive it at each read.
+// An object that gains a child after its pose was read (clean), or while it is dirty, must
+// give that child the same pose to the bit as one that had the child from the start.
+TEST_F(Objects, AnObjectThatGainsAChildLaterGivesItTheSamePoseToTheBit) {
+  Scene& s = Load("Level", [](Scene&) {});
+  auto chain = [&](const char* name) {
+    SceneObject& root = s.CreateObject(name);
+    root.GetTransform().SetPosition({3, -1, 2});
+    root.GetTransform().SetRotation(Euler({10, 70, -20}));
+    root.GetTransform().SetLocalScale({1.5f, 0.5f, 2});
+    SceneObject& mid = s.CreateObject("Mid", &root.GetTransform());
+    mid.GetTransform().SetLocalPosition({0.3f, 1.7f, -0.9f});
+    mid.GetTransform().SetLocalRotation(Euler({-35, 5, 80}));
+    return &mid;
+  };
+  SceneObject* early = chain("Early");
+  SceneObject& earlyLeaf = s.CreateObject("Leaf", &early->GetTransform());
+  SceneObject* clean = chain("Clean");
+  (void)clean->GetTransform().Position();  // read: clean when the child comes
+  SceneObject& cleanLeaf = s.CreateObject("Leaf", &clean->GetTransform());
+  SceneObject* dirty = chain("Dirty");      // never read: dirty when the child comes
+  SceneObject& other = s.CreateObject("Leaf");
+  other.GetTransform().SetParent(&dirty->GetTransform(), false);
+  SceneObject* copied = chain("Copied");
+  (void)copied->GetTransform().Rotation();
+  SceneObject tmpl("Leaf");
+  SceneObject& copiedLeaf = runtime_.Instantiate(tmpl, &copied->GetTransform());
+  for (SceneObject* leaf : {&earlyLeaf, &cleanLeaf, &other, &copiedLeaf})
+    leaf->GetTransform().SetLocalPosition({1, 2, 3});
+
+  auto expectSame = [&] {
+    for (SceneObject* leaf : {&cleanLeaf, &other, &copiedLeaf}) {
+      EXPECT_EQ(leaf->GetTransform().Position(), earlyLeaf.GetTransform().Position());
+      EXPECT_EQ(leaf->GetTransform().Rotation(), earlyLeaf.GetTransform().Rotation());
+      EXPECT_EQ(leaf->GetTransform().LossyScale(), earlyLeaf.GetTransform().LossyScale());
+    }
+  };
+  expectSame();
+  // Moves up the chain reach every leaf alike.
+  for (SceneObject* mid : {early, clean, dirty, copied}) {
+    mid->GetTransform().Parent()->SetLocalRotation(Euler({0, -40, 15}));
+    mid->GetTransform().SetLocalScale({0.7f, 1.1f, 0.9f});
+  }
+  expectSame();
 }
 
 class MoveWatcher : public Component {

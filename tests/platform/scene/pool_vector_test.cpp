@@ -1,0 +1,130 @@
+// PoolVector: the lists of scene objects and hair units, kept in pool storage. Checked
+// step by step against std::vector on the same operations, with an element type that
+// counts its live copies (every one made is destroyed once).
+
+#include "platform/scene/pool_vector.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+int gLive = 0;
+
+// Owns a heap value (so a missed destructor or a bitwise copy shows under the sanitizers).
+struct Item {
+  Item() : value(std::make_unique<int>(0)) { ++gLive; }
+  explicit Item(int v) : value(std::make_unique<int>(v)) { ++gLive; }
+  Item(const Item& o) : value(std::make_unique<int>(*o.value)) { ++gLive; }
+  Item(Item&& o) noexcept : value(std::move(o.value)) { ++gLive; }
+  Item& operator=(const Item& o) {
+    value = std::make_unique<int>(*o.value);
+    return *this;
+  }
+  Item& operator=(Item&& o) noexcept = default;
+  ~Item() { --gLive; }
+  int Get() const { return value ? *value : -1; }
+  std::unique_ptr<int> value;
+};
+
+std::vector<int> Values(const PoolVector<Item>& v) {
+  std::vector<int> out;
+  for (const Item& i : v) out.push_back(i.Get());
+  return out;
+}
+std::vector<int> Values(const std::vector<Item>& v) {
+  std::vector<int> out;
+  for (const Item& i : v) out.push_back(i.Get());
+  return out;
+}
+
+TEST(PoolVector, FollowsStdVectorThroughEveryOperation) {
+  {
+    std::mt19937 rng(7);
+    PoolVector<Item> pool;
+    std::vector<Item> ref;
+    for (int step = 0; step < 4000; ++step) {
+      const int op = static_cast<int>(rng() % 9);
+      const int value = static_cast<int>(rng() % 1000);
+      const size_t at = ref.empty() ? 0 : rng() % (ref.size() + 1);
+      switch (op) {
+        case 0: case 1:
+          pool.emplace_back(value);
+          ref.emplace_back(value);
+          break;
+        case 2:
+          pool.insert(pool.begin() + at, Item(value));
+          ref.insert(ref.begin() + static_cast<long>(at), Item(value));
+          break;
+        case 3:
+          if (at < ref.size()) {
+            pool.erase(pool.begin() + at);
+            ref.erase(ref.begin() + static_cast<long>(at));
+          }
+          break;
+        case 4: {
+          const size_t n = rng() % 40;
+          pool.resize(n);
+          ref.resize(n);
+          break;
+        }
+        case 5:
+          if (!ref.empty()) {
+            pool.emplace_back(pool.back());  // an element of the vector itself, while it grows
+            ref.emplace_back(Item(ref.back()));
+          }
+          break;
+        case 6: {
+          PoolVector<Item> copy(pool);
+          pool = std::move(copy);
+          break;
+        }
+        case 7:
+          pool.reserve(pool.size() + rng() % 5);
+          if (rng() % 4 == 0) pool.shrink_to_fit();
+          break;
+        case 8:
+          if (rng() % 50 == 0) {
+            pool.clear();
+            ref.clear();
+          }
+          break;
+      }
+      ASSERT_EQ(Values(pool), Values(ref)) << "after step " << step << " (operation " << op << ")";
+      ASSERT_GE(pool.capacity(), pool.size());
+    }
+    EXPECT_EQ(gLive, static_cast<int>(pool.size() + ref.size()));
+  }
+  EXPECT_EQ(gLive, 0);
+}
+
+TEST(PoolVector, ListsAssignCopyAndSwapByValue) {
+  {
+    PoolVector<Item> a{Item(1), Item(2), Item(3)};
+    PoolVector<Item> b = a;
+    *b[0].value = 9;
+    EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(Values(b), (std::vector<int>{9, 2, 3}));
+    b = {Item(4)};
+    a.swap(b);
+    EXPECT_EQ(Values(a), (std::vector<int>{4}));
+    EXPECT_EQ(Values(b), (std::vector<int>{1, 2, 3}));
+    PoolVector<Item> moved(std::move(b));
+    EXPECT_TRUE(b.empty());
+    EXPECT_EQ(moved.capacity(), 3u);
+    EXPECT_THROW(moved.at(3), std::out_of_range);
+    // Past the pools' largest block the storage comes from the general heap; still a vector.
+    PoolVector<Item> big;
+    for (int i = 0; i < 1000; ++i) big.emplace_back(i);
+    EXPECT_EQ(big.at(999).Get(), 999);
+  }
+  EXPECT_EQ(gLive, 0);
+}
+
+}  // namespace
+}  // namespace platform
