@@ -7,7 +7,7 @@ include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 # without exception support every throw would abort the page. WebAssembly's own exceptions
 # (Chrome 95, Firefox 100, Safari 15.2 and later; Node 17), not emscripten's JavaScript
 # emulation: that one routes every call that may throw past a destructor through a JavaScript
-# trampoline, which made building level 1 in the page 40 % slower (web/bench/startup.mjs).
+# trampoline: level 1's build took 40 % longer in the page with it (docs/web.md).
 # emscripten's frozen cache has the matching libc++, libc++abi and libunwind ("-except").
 #
 # Routines hand control from one coroutine to the next (symmetric transfer), which clang
