@@ -1,5 +1,16 @@
 // Runs inside the emitted module before the game starts (linked with --pre-js).
 //
+// Start-up phases (ms since navigation) for the benchmark: this script running, the wasm
+// instantiated with the content package unpacked (just before main), main done
+// (src/app/browser_loop.cpp), and the frames in which scenes were built.
+Module['shearballPhases'] = {script: typeof performance !== 'undefined' ? performance.now() : 0, builds: []};
+Module['onRuntimeInitialized'] = (function (before) {
+  return function () {
+    Module['shearballPhases'].runtime = performance.now();
+    if (before) before();
+  };
+})(Module['onRuntimeInitialized']);
+
 // Stored settings: the game keeps them in its per-user data folder, $XDG_DATA_HOME/shearball,
 // here /data/shearball. /data is emscripten's IndexedDB file system: it is filled from the
 // browser's storage before main() runs, and copied back whenever the game asks

@@ -4,13 +4,17 @@
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 
 # A JSON, content or command-line error is an exception the game catches and reports;
-# without exception support every throw would abort the page.
+# without exception support every throw would abort the page. WebAssembly's own exceptions
+# (Chrome 95, Firefox 100, Safari 15.2 and later; Node 17), not emscripten's JavaScript
+# emulation: that one routes every call that may throw past a destructor through a JavaScript
+# trampoline: level 1's build took 40 % longer in the page with it (docs/web.md).
+# emscripten's frozen cache has the matching libc++, libc++abi and libunwind ("-except").
 #
 # Routines hand control from one coroutine to the next (symmetric transfer), which clang
 # compiles to WebAssembly tail calls: Chrome 112, Firefox 121, Safari 18.2 and later.
 set(CMAKE_C_FLAGS_INIT "-mtail-call")
-set(CMAKE_CXX_FLAGS_INIT "-fexceptions -mtail-call")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-fexceptions -mtail-call")
+set(CMAKE_CXX_FLAGS_INIT "-fwasm-exceptions -mtail-call")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-fwasm-exceptions -mtail-call")
 
 # emcc's JavaScript optimizer runs at link time and needs Debian's node-acorn, which a Node
 # that is not Debian's own does not look for.

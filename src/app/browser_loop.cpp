@@ -45,6 +45,12 @@ EM_JS(void, TellPageWaiting, (int waiting), {
 // The later levels' package (web/pre.js): "loading", then "ready" once its files are written
 // (or "failed": the page says so and the load waits on).
 EM_JS(int, LaterScenesComing, (), { return Module.shearballLater !== 'ready' ? 1 : 0; });
+// Start-up phases for the benchmark (web/bench/startup.mjs), in the page's milliseconds:
+// when main handed the game to the browser, and the frame in which each scene was built.
+EM_JS(void, TellPageMainDone, (), { Module.shearballPhases.main = performance.now(); });
+EM_JS(void, TellPageSceneBuilt, (const char* scene, double start, double end), {
+  Module.shearballPhases.builds.push({scene: UTF8ToString(scene), start: start, end: end});
+});
 
 bool toldWaiting = false;
 
@@ -67,12 +73,21 @@ void Stopped(const char* why) {
   TellPageStopped(why);
 }
 
+uint64_t scenesBuilt = 0;
+
 void OnAnimationFrame(void*) {
   WindowGame& game = *page;
   try {
+    const double start = emscripten_get_now();
     if (!game.Frame()) {
       game.PrintStatus();
       Stopped("");
+    }
+    const platform::Runtime& rt = game.GetRuntime();
+    if (rt.ScenesBuilt() != scenesBuilt) {
+      scenesBuilt = rt.ScenesBuilt();
+      const platform::Scene* scene = rt.ActiveScene();
+      TellPageSceneBuilt(scene ? scene->GetName().c_str() : "", start, emscripten_get_now());
     }
     if (game.GetRuntime().IsWaitingForScene() != toldWaiting) {
       toldWaiting = !toldWaiting;
@@ -122,6 +137,8 @@ std::string Quoted(const std::string& text) {
 int RunInBrowser(std::unique_ptr<WindowGame> game) {
   page = game.release();
   HoldLoadsOfLaterScenes(*page);
+  scenesBuilt = page->GetRuntime().ScenesBuilt();
+  TellPageMainDone();
   TellPageRunning();
   // 0: one frame per animation frame of the browser (its refresh rate, paused when hidden).
   emscripten_set_main_loop_arg(OnAnimationFrame, nullptr, 0, false);

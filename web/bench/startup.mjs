@@ -104,6 +104,7 @@ async function timeOf(page, predicate) {
 
 // --- Start-up -------------------------------------------------------------------------------
 const firstFrame = [], levelFrame = [], prompt = [], laterIn = [];
+const runtimeReady = [], mainDone = [], buildStart = [], buildLength = [];
 for (let run = 0; run < runs; ++run) {
   const chromium = await launch();
   try {
@@ -113,6 +114,14 @@ for (let run = 0; run < runs; ++run) {
     firstFrame.push(await timeOf(page, (s) => s.frame >= 1));
     levelFrame.push(await timeOf(page, (s) => s.scene === 'Level_01_Tutorial'));
     prompt.push(await timeOf(page, (s) => s.stage === 'prompt'));
+    // The page's own marks (web/pre.js, src/app/browser_loop.cpp).
+    const phases = await page.evaluate(() => window.Module.shearballPhases);
+    const build = phases.builds.find((b) => b.scene === 'Level_01_Tutorial');
+    if (!build || !(phases.runtime > 0) || !(phases.main > 0)) throw new Error(`startup: the page's phases are incomplete: ${JSON.stringify(phases)}`);
+    runtimeReady.push(phases.runtime);
+    mainDone.push(phases.main);
+    buildStart.push(build.start);
+    buildLength.push(build.end - build.start);
     await page.waitForFunction(() => window.Module.shearballLater === 'ready', { timeout: 60000, polling: 50 });
     laterIn.push(await page.evaluate(() => window.Module.shearballLaterAt));
   } finally {
@@ -120,7 +129,10 @@ for (let run = 0; run < runs; ++run) {
   }
 }
 console.log(`\nStart-up, ${runs} cold loads, median (min–max), ms since navigation:`);
+console.log(`  wasm and content in  ${range(runtimeReady)}  (instantiated, the content package unpacked: main starts)`);
+console.log(`  main done            ${range(mainDone)}  (the window, WebGL2, shaders, stored settings, the preloader scene)`);
 console.log(`  first frame          ${range(firstFrame)}`);
+console.log(`  level 1 built        ${range(buildStart)} + ${range(buildLength)}  (the frame that builds it: start + length; its game clock counts at most ${Math.round(1000 / 3)} ms of it)`);
 console.log(`  level 1's first frame ${range(levelFrame)}`);
 const flightNote = flight === null ? 'the camera flight before it: not found' : `the camera flight before it is ${flight} of game time`;
 console.log(`  tap prompt           ${range(prompt)}  (target: 3000; ${flightNote})`);

@@ -107,6 +107,13 @@ test('the page fills the phone upright with a WebGL2 canvas at its pixel ratio',
   assert.deepEqual([canvas.cssWidth, canvas.cssHeight], [360, 640]);
   assert.deepEqual([canvas.width, canvas.height], [540, 960]);
   assert.deepEqual(s.screen, [540, 960], 'the game lays out its UI for the drawing buffer');
+  // The start-up marks the benchmark reads (web/pre.js, src/app/browser_loop.cpp), in order:
+  // the module's script, main's start and end, then the frame that built level 1.
+  const phases = await page.evaluate(() => window.Module.shearballPhases);
+  const level1 = phases.builds.filter((b) => b.scene === 'Level_01_Tutorial');
+  assert.equal(level1.length, 1, `level 1 is built once: ${JSON.stringify(phases.builds)}`);
+  const order = [phases.script, phases.runtime, phases.main, level1[0].start, level1[0].end];
+  assert.ok(order.every((t, i) => Number.isFinite(t) && (i === 0 || t >= order[i - 1])), `the marks in order: ${JSON.stringify(phases)}`);
 });
 
 // Which of `files` the page's file system holds now.
