@@ -37,6 +37,12 @@ started=$SECONDS
 deps=$(scripts/web-deps.sh --jobs "$jobs")
 echo "web: libraries ready in $((SECONDS - started)) s ($deps)"
 started=$SECONDS
+# A build folder configured before the switch to WebAssembly's own exceptions keeps the old
+# flags in its cache (a toolchain's flags count only on the first configure): start it anew.
+if [ -f build/wasm/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_FLAGS:STRING=.*-fwasm-exceptions' build/wasm/CMakeCache.txt; then
+  echo "web: build/wasm was configured with older compiler flags; configuring it anew"
+  rm -f build/wasm/CMakeCache.txt
+fi
 cmake --preset wasm -DSHEARBALL_WEB_DEPS="$deps" >/dev/null
 cmake --build --preset wasm -j "$jobs"
 echo "web: page built in $((SECONDS - started)) s: build/wasm/web/"
