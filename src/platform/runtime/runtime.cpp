@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <exception>
 #include <stdexcept>
 
@@ -377,7 +378,18 @@ void Runtime::RunStarts() {
 
 void Runtime::DeliverTriggerEnter(SceneObject& object, Collider& other) {
   if (object.IsDestroyed()) return;
+  // Positions are read again after each handler: one may add or free components.
   for (size_t i = 0; i < object.components_.size(); ++i) {
+    if (i < SceneObject::kTriggerListenerBits) {
+      // Only types that override OnTriggerEnter listen: skip to the next one.
+      const uint32_t rest = static_cast<uint32_t>(object.triggerListeners_) >> i;
+      if (rest == 0) {
+        i = SceneObject::kTriggerListenerBits - 1;
+        continue;
+      }
+      i += static_cast<size_t>(std::countr_zero(rest));
+      if (i >= object.components_.size()) break;
+    }
     Component* c = object.components_[i].get();
     if (!c->triggerHook_ || !c->started_ || !c->wasLive_ || c->IsDestroyed()) continue;
     Guarded(*c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
@@ -705,7 +717,10 @@ void Runtime::FreeComponentNow(SceneObject& owner, Component& component) {
   owner.UnwatchTransform(component);
   auto& list = owner.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; });
-  if (it != list.end()) list.erase(it);
+  if (it != list.end()) {
+    list.erase(it);
+    owner.NoteComponentsShifted();
+  }
 }
 
 void Runtime::ReleaseDestroyed() {
@@ -856,6 +871,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
     clone->owner_ = copy.get();
     clone->SetType(type);
     copy->components_.push_back(std::move(clone));
+    copy->NoteComponentAdded(type);
   }
   for (const auto& child : source.children_) {
     if (child->IsDestroyed()) continue;
