@@ -81,8 +81,9 @@ inline constexpr uint8_t kOnDisabledBit = 0b10000;
 inline constexpr size_t kMaxComponentTypes = 4096;
 
 namespace detail {
-/// The registered type at `index`.
-const ComponentType& ComponentTypeAt(uint16_t index);
+extern const ComponentType* gTypesByIndex[kMaxComponentTypes];
+/// The registered type at `index`. Inline: the runtime reads a type's moments on every cut.
+inline const ComponentType& ComponentTypeAt(uint16_t index) { return *gTypesByIndex[index]; }
 }  // namespace detail
 
 /// Every registered component type, in registration order (tools and tests).
