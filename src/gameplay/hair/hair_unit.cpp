@@ -41,8 +41,9 @@ void HairSlice::SetSlice(SceneObject* blade) {
   for (const auto& hair : _hairs)
     if (SceneObject* h = hair.Get()) h->SetActive(false);
   if (platform::ParticleSystem* effect = _sliceEffect.Get()) {
-    const platform::Transform& b = blade->GetTransform();
-    effect->GetTransform().SetRotation(platform::LookRotation(b.Forward(), b.Up()));
+    // The blade's world rotation once (each read derives it along the blade's parents).
+    const platform::Quaternion b = blade->GetTransform().Rotation();
+    effect->GetTransform().SetRotation(platform::LookRotation(b * platform::vec::Forward, b * platform::vec::Up));
     effect->Play();
   }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <exception>
 #include <stdexcept>
 
@@ -147,8 +148,10 @@ void Runtime::SetLive(Component& c, bool live) {
         if (c.hooksWanted_ & (1u << h)) AddToHook(c, static_cast<FrameHook>(h));
     }
   } else {
-    for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(c, static_cast<FrameHook>(h));
-    Guarded(c, "OnDisabled", [&] { c.OnDisabled(); });
+    if (c.listed_)
+      for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(c, static_cast<FrameHook>(h));
+    // The default OnDisabled does nothing: types that keep it are not called.
+    if (c.Type().hooks & kOnDisabledBit) Guarded(c, "OnDisabled", [&] { c.OnDisabled(); });
   }
 }
 
@@ -179,6 +182,10 @@ void Runtime::CreateMoments(SceneObject& root) {
 void Runtime::OnActivationChanged(SceneObject& root) { RefreshLiveness(root, !root.ActiveInHierarchy()); }
 
 void Runtime::RefreshLiveness(SceneObject& root, bool deactivating) {
+  if (root.children_.empty() && root.components_.size() <= kSmallWalk) {
+    RefreshLivenessOfOne(root, deactivating);
+    return;
+  }
   // A moment may activate or deactivate other objects: each nesting level has its own
   // reused buffer, so toggling objects during play allocates nothing.
   const ComponentWalk walk(scratch_, scratchDepth_, kScratchKept, [&](std::vector<Ref<Component>>& list) {
@@ -191,6 +198,37 @@ void Runtime::RefreshLiveness(SceneObject& root, bool deactivating) {
     Component* c = ref.Get();
     if (!c) continue;
     if (deactivating && !c->GetSceneObject().ActiveInHierarchy()) routines_.StopAllOf(*c);
+    if (!c->created_) continue;
+    const bool live = ShouldBeLive(*c);
+    if (live != c->wasLive_) SetLive(*c, live);
+  }
+}
+
+void Runtime::RefreshLivenessOfOne(SceneObject& object, bool deactivating) {
+  // The walk above, for an object without children (a cut hair unit): its components are
+  // noted on the stack with their ids. While nothing is freed, a noted component's memory
+  // stays valid and its released bit says what a reference would; once a moment frees
+  // something, the ids are resolved as references are.
+  struct Noted {
+    Component* component;
+    ObjectId id;
+  };
+  Noted noted[kSmallWalk];
+  const size_t count = object.components_.size();
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = object.components_[i].get();
+    noted[i] = {c, c->Id()};
+  }
+  const uint64_t frees = frees_;
+  for (size_t i = 0; i < count; ++i) {
+    Component* c = noted[i].component;
+    if (frees != frees_) {
+      c = static_cast<Component*>(detail::Resolve(noted[i].id));
+    } else if (c->IsDestroyed()) {
+      c = nullptr;
+    }
+    if (!c) continue;
+    if (deactivating && c->routineCount_ != 0 && !c->GetSceneObject().ActiveInHierarchy()) routines_.StopAllOf(*c);
     if (!c->created_) continue;
     const bool live = ShouldBeLive(*c);
     if (live != c->wasLive_) SetLive(*c, live);
@@ -340,7 +378,18 @@ void Runtime::RunStarts() {
 
 void Runtime::DeliverTriggerEnter(SceneObject& object, Collider& other) {
   if (object.IsDestroyed()) return;
+  // Positions are read again after each handler: one may add or free components.
   for (size_t i = 0; i < object.components_.size(); ++i) {
+    if (i < SceneObject::kTriggerListenerBits) {
+      // Only types that override OnTriggerEnter listen: skip to the next one.
+      const uint32_t rest = static_cast<uint32_t>(object.triggerListeners_) >> i;
+      if (rest == 0) {
+        i = SceneObject::kTriggerListenerBits - 1;
+        continue;
+      }
+      i += static_cast<size_t>(std::countr_zero(rest));
+      if (i >= object.components_.size()) break;
+    }
     Component* c = object.components_[i].get();
     if (!c->triggerHook_ || !c->started_ || !c->wasLive_ || c->IsDestroyed()) continue;
     Guarded(*c, "OnTriggerEnter", [&] { c->OnTriggerEnter(other); });
@@ -524,7 +573,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
       if (c->wasLive_) {
         c->wasLive_ = false;
         for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
-        Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
+        if (c->Type().hooks & kOnDisabledBit) Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
       }
     }
     for (const Ref<Component>& ref : list) {
@@ -623,6 +672,7 @@ std::unique_ptr<SceneObject> Runtime::Detach(SceneObject& object) {
 
 void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
   if (!object) return;
+  ++frees_;
   // Moments first (objects still in memory), then free.
   std::vector<Component*> list;
   object->ForEachInTree([&](SceneObject& o) {
@@ -636,7 +686,7 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
       for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
     if (c->wasLive_) {
       c->wasLive_ = false;
-      Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
+      if (c->Type().hooks & kOnDisabledBit) Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
     }
   }
   for (Component* c : list) {
@@ -652,11 +702,12 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
 }
 
 void Runtime::FreeComponentNow(SceneObject& owner, Component& component) {
+  ++frees_;
   routines_.StopAllOf(component);
   for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(component, static_cast<FrameHook>(h));
   if (component.wasLive_) {
     component.wasLive_ = false;
-    Guarded(component, "OnDisabled", [&] { component.OnDisabled(); });
+    if (component.Type().hooks & kOnDisabledBit) Guarded(component, "OnDisabled", [&] { component.OnDisabled(); });
   }
   if (component.created_ && !component.finished_) {
     component.finished_ = true;
@@ -666,7 +717,10 @@ void Runtime::FreeComponentNow(SceneObject& owner, Component& component) {
   owner.UnwatchTransform(component);
   auto& list = owner.components_;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &component; });
-  if (it != list.end()) list.erase(it);
+  if (it != list.end()) {
+    list.erase(it);
+    owner.NoteComponentsShifted();
+  }
 }
 
 void Runtime::ReleaseDestroyed() {
@@ -817,6 +871,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
     clone->owner_ = copy.get();
     clone->SetType(type);
     copy->components_.push_back(std::move(clone));
+    copy->NoteComponentAdded(type);
   }
   for (const auto& child : source.children_) {
     if (child->IsDestroyed()) continue;

@@ -228,6 +228,7 @@ class Runtime {
   void FinishBuild(SceneObject& root);
   void CreateMoments(SceneObject& root);
   void RefreshLiveness(SceneObject& root, bool deactivating);
+  void RefreshLivenessOfOne(SceneObject& object, bool deactivating);
   void SetLive(Component& c, bool live);
   void QueueStart(Component& c);
   void RunStarts();
@@ -295,6 +296,12 @@ class Runtime {
   std::deque<std::vector<Ref<Component>>> scratch_;
   static constexpr size_t kScratchKept = 4096;  // entries a buffer keeps between walks
   size_t scratchDepth_ = 0;
+  // Objects without children and with at most this many components refresh without
+  // collecting references (a hair unit has eight).
+  static constexpr size_t kSmallWalk = 16;
+  // Counts the releases of object and component memory (a walk that noted raw pointers
+  // trusts them while this stands still).
+  uint64_t frees_ = 0;
   std::vector<SceneObject*> destroyedObjects_;
   std::vector<Component*> destroyedComponents_;
   // FindAllActive's lists, one per type asked for, made by the first question (a walk of

@@ -86,9 +86,13 @@ std::string DottedTypeName(const std::type_info& type) {
   return out;
 }
 
-namespace {
+namespace detail {
 // Indexed without a lock: entries are written once, before their index is handed out.
 const ComponentType* gTypesByIndex[kMaxComponentTypes] = {};
+}  // namespace detail
+using detail::gTypesByIndex;
+
+namespace {
 
 struct TypeRegistry {
   std::mutex mutex;
@@ -122,9 +126,6 @@ const ComponentType& RegisterComponentType(const std::type_info& type, Component
 }
 }  // namespace detail
 
-namespace detail {
-const ComponentType& ComponentTypeAt(uint16_t index) { return *gTypesByIndex[index]; }
-}  // namespace detail
 
 std::vector<const ComponentType*> RegisteredComponentTypes() {
   TypeRegistry& r = Registry();

@@ -60,9 +60,10 @@ struct ComponentType {
   Component* (*create)();
   Component* (*clone)(const Component&);
   bool runsInAuthoring;  ///< also runs while a scene is being authored
-  /// Per-frame moments the type overrides (bit 0 update, 1 late update, 2 physics step,
-  /// 3 trigger enter): components never sit in lists whose moment they do not override.
-  uint8_t hooks = 0b1111;
+  /// Moments the type overrides (bit 0 update, 1 late update, 2 physics step, 3 trigger
+  /// enter, 4 OnDisabled): components never sit in lists whose moment they do not
+  /// override, and the runtime does not call an OnDisabled that does nothing.
+  uint8_t hooks = 0b11111;
   /// Position in the registry (components store this instead of a pointer).
   uint16_t index = 0;
   /// sizeof of the type (memory accounting in tools and benchmarks).
@@ -73,12 +74,16 @@ struct ComponentType {
   uint8_t traits = 0;
 };
 
+/// `ComponentType::hooks` bit of a type that overrides OnDisabled.
+inline constexpr uint8_t kOnDisabledBit = 0b10000;
+
 /// Most component types one process can register.
 inline constexpr size_t kMaxComponentTypes = 4096;
 
 namespace detail {
-/// The registered type at `index`.
-const ComponentType& ComponentTypeAt(uint16_t index);
+extern const ComponentType* gTypesByIndex[kMaxComponentTypes];
+/// The registered type at `index`. Inline: the runtime reads a type's moments on every cut.
+inline const ComponentType& ComponentTypeAt(uint16_t index) { return *gTypesByIndex[index]; }
 }  // namespace detail
 
 /// Every registered component type, in registration order (tools and tests).
@@ -225,7 +230,8 @@ const ComponentType& ComponentTypeOf() {
         SHEARBALL_HOOK_BIT(T, OnUpdate, detail::PlainMoment, 1) |
         SHEARBALL_HOOK_BIT(T, OnLateUpdate, detail::PlainMoment, 2) |
         SHEARBALL_HOOK_BIT(T, OnPhysicsStep, detail::PlainMoment, 4) |
-        SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, 8));
+        SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, 8) |
+        SHEARBALL_HOOK_BIT(T, OnDisabled, detail::PlainMoment, kOnDisabledBit));
     constexpr uint8_t traits = [] {
       if constexpr (requires { T::template TypeTraitBits<T>(); }) {
         return static_cast<uint8_t>(T::template TypeTraitBits<T>());

@@ -260,6 +260,7 @@ SceneObject::~SceneObject() {
   // Children first, then components; the runtime has already run their moments.
   children_.clear();
   components_.clear();
+  triggerListeners_ = 0;
 }
 
 void SceneObject::SetLayer(int layer) {
@@ -301,7 +302,14 @@ void SceneObject::Attach(std::unique_ptr<Component> component, const ComponentTy
   component->owner_ = this;
   component->SetType(type);
   components_.push_back(std::move(component));
+  NoteComponentAdded(type);
   if (Runtime* rt = GetRuntime()) rt->OnComponentAttached(*components_.back());
+}
+
+void SceneObject::NoteComponentsShifted() {
+  triggerListeners_ = 0;
+  for (size_t i = 0; i < components_.size() && i < kTriggerListenerBits; ++i)
+    if (components_[i]->Type().hooks & 0b1000) triggerListeners_ |= static_cast<uint16_t>(1u << i);
 }
 
 SceneObject& SceneObject::CreateChild(Name name) {

@@ -251,6 +251,15 @@ class SceneObject final : public Object {
   bool activeInHierarchy_ = true;
   bool destroyQueued_ = false;
   uint8_t watchers_ = 0;  // components that watch the transform
+  // Bit i: the component at position i (of the first 16) is of a type that overrides
+  // OnTriggerEnter. A contact then reads only those components, not all of the object's.
+  uint16_t triggerListeners_ = 0;
+  void NoteComponentAdded(const ComponentType& type) {
+    const size_t at = components_.size() - 1;
+    if (at < kTriggerListenerBits && (type.hooks & 0b1000)) triggerListeners_ |= static_cast<uint16_t>(1u << at);
+  }
+  void NoteComponentsShifted();
+  static constexpr size_t kTriggerListenerBits = 16;
   Name name_;
   Name tag_;
   Transform transform_;
