@@ -3,6 +3,7 @@
 
 #include "platform/graphics/renderer.h"
 #include "support/runtime_fixture.h"
+#include "support/write_one_float.h"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,6 @@ namespace platform {
 namespace {
 
 class ParticleSettingsTest : public testing_support::RuntimeTest {};
-
-// Writes one number field, as loading does; every other field is only read.
-class SetOneNumber final : public FieldVisitor {
- public:
-  SetOneNumber(std::string name, float value) : name_(std::move(name)), value_(value) {}
-  void Field(std::string_view name, float& value) override {
-    if (name == name_) value = value_;
-  }
-  void Field(std::string_view, bool&) override {}
-  void Field(std::string_view, int32_t&) override {}
-  void Field(std::string_view, std::string&) override {}
-  void Field(std::string_view, Vector2&) override {}
-  void Field(std::string_view, Vector3&) override {}
-  void Field(std::string_view, Quaternion&) override {}
-  void Field(std::string_view, Color&) override {}
-  void Field(std::string_view, RefField) override {}
-  void Field(std::string_view, AssetPath&) override {}
-  void Field(std::string_view, AssetField) override {}
-  bool BeginList(std::string_view, size_t&) override { return false; }
-  void EndList() override {}
-  bool BeginRecord(std::string_view) override { return false; }
-  void EndRecord() override {}
-
- private:
-  std::string name_;
-  float value_;
-};
 
 TEST_F(ParticleSettingsTest, CopiesReadTheirTemplatesSettingsAndChangeOnlyTheirOwn) {
   Scene& s = Load("Level", [](Scene&) {});
@@ -58,9 +32,9 @@ TEST_F(ParticleSettingsTest, CopiesReadTheirTemplatesSettingsAndChangeOnlyTheirO
 
   a->EditSettings().burstCount = 9;
   // A visitor that only reads (as the copies' reference remapping does) changes nothing.
-  SetOneNumber reader("no such field", 0.0f);
+  testing_support::WriteOneFloat reader("no such field", 0.0f);
   b->VisitFields(reader);
-  SetOneNumber loader("speed", 7.5f);
+  testing_support::WriteOneFloat loader("speed", 7.5f);
   c->VisitFields(loader);
   tmpl.GetComponent<ParticleSystem>()->EditSettings().lifetime = 2.0f;  // after the copies: theirs stay
 

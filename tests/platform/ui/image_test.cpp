@@ -1,39 +1,13 @@
 // Images: the fill amount stays in 0..1, and the painted part of a filled image.
 
 #include "platform/ui/ui_test_support.h"
+#include "support/write_one_float.h"
 
 #include <cmath>
 #include <limits>
 
 namespace platform::ui::test {
 namespace {
-
-// Writes one float field the way a scene loader would.
-class WriteFloat final : public FieldVisitor {
- public:
-  WriteFloat(std::string_view name, float value) : name_(name), value_(value) {}
-  void Field(std::string_view name, float& v) override {
-    if (name == name_) v = value_;
-  }
-  void Field(std::string_view, bool&) override {}
-  void Field(std::string_view, int32_t&) override {}
-  void Field(std::string_view, std::string&) override {}
-  void Field(std::string_view, Vector2&) override {}
-  void Field(std::string_view, Vector3&) override {}
-  void Field(std::string_view, Quaternion&) override {}
-  void Field(std::string_view, Color&) override {}
-  void Field(std::string_view, RefField) override {}
-  void Field(std::string_view, AssetPath&) override {}
-  void Field(std::string_view, AssetField) override {}
-  bool BeginList(std::string_view, size_t&) override { return false; }
-  void EndList() override {}
-  bool BeginRecord(std::string_view) override { return false; }
-  void EndRecord() override {}
-
- private:
-  std::string_view name_;
-  float value_;
-};
 
 TEST(ImageFill, FillAmountIsKeptInZeroToOneWhetherSetOrLoaded) {
   const struct {
@@ -46,7 +20,7 @@ TEST(ImageFill, FillAmountIsKeptInZeroToOneWhetherSetOrLoaded) {
     set.SetFillAmount(c.in);
     EXPECT_EQ(set.FillAmount(), c.out);
     Image loaded;
-    WriteFloat w("fillAmount", c.in);
+    testing_support::WriteOneFloat w("fillAmount", c.in);
     loaded.VisitFields(w);
     EXPECT_EQ(loaded.FillAmount(), c.out);
   }
