@@ -73,25 +73,37 @@ void SpatialGrid::ForEachCell(const Range& r, F&& f) {
 
 namespace {
 uint32_t Entry(uint32_t item, uint32_t lowest) { return item | (lowest << SpatialGrid::kItemBits); }
-/// Where `item` sits in a run, or `count` when it is not there. Sixteen entries at a time
-/// in four-lane vectors (GCC and Clang lower these to SSE2, NEON or WebAssembly SIMD, or
-/// to plain code): in dense hair a cell holds a hundred entries or more, and a cut unit
-/// leaves its cells during play.
-uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t item) {
+/// Where `entry` (an item with its lowest-cell bits; an item is in a cell once) sits in a
+/// run, or `count` when it is not there. Sixteen entries at a time in four-lane vectors
+/// (GCC and Clang lower these to SSE2, NEON or WebAssembly SIMD, or to plain code): in
+/// dense hair a cell holds a hundred entries or more, and a cut unit leaves its cells
+/// during play. The lanes that match give a bit mask, so the place is found without a
+/// scalar rescan, and a run's last partial block is read as its last sixteen entries
+/// (overlapping entries already seen, which did not match).
+uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t entry) {
   using Lanes = uint32_t __attribute__((vector_size(16)));
-  const Lanes want = {item, item, item, item};
-  constexpr Lanes kMask = {SpatialGrid::kItemMask, SpatialGrid::kItemMask, SpatialGrid::kItemMask,
-                           SpatialGrid::kItemMask};
-  uint32_t i = 0;
-  for (; i + 16 <= count; i += 16) {
-    Lanes v[4];
-    std::memcpy(v, run + i, sizeof(v));
-    const Lanes hit = ((v[0] & kMask) == want) | ((v[1] & kMask) == want) | ((v[2] & kMask) == want) |
-                      ((v[3] & kMask) == want);
-    if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) break;
+  if (count < 16) {
+    uint32_t i = 0;
+    while (i < count && run[i] != entry) ++i;
+    return i;
   }
-  while (i < count && (run[i] & SpatialGrid::kItemMask) != item) ++i;
-  return i;
+  const Lanes want = {entry, entry, entry, entry};
+  auto block = [&](uint32_t at) -> uint32_t {
+    Lanes v[4];
+    std::memcpy(v, run + at, sizeof(v));
+    const Lanes bits = (Lanes{1, 2, 4, 8} & (v[0] == want)) | (Lanes{16, 32, 64, 128} & (v[1] == want)) |
+                       (Lanes{256, 512, 1024, 2048} & (v[2] == want)) |
+                       (Lanes{4096, 8192, 16384, 32768} & (v[3] == want));
+    return bits[0] | bits[1] | bits[2] | bits[3];
+  };
+  for (uint32_t i = 0; i + 16 <= count; i += 16) {
+    if (const uint32_t hit = block(i)) return i + uint32_t(std::countr_zero(hit));
+  }
+  if (count % 16 != 0) {
+    const uint32_t last = count - 16;
+    if (const uint32_t hit = block(last)) return last + uint32_t(std::countr_zero(hit));
+  }
+  return count;
 }
 }  // namespace
 
@@ -185,8 +197,8 @@ bool SpatialGrid::Remove(uint32_t item, const Aabb& bounds) {
     }
     // The run's last entry takes the freed place: constant work whatever the cell holds.
     uint32_t* run = entries_.data() + c->begin;
-    const uint32_t at = FindInRun(run, c->count, item);
-    if (at == c->count || run[at] != Entry(item, lowest)) {
+    const uint32_t at = FindInRun(run, c->count, Entry(item, lowest));
+    if (at == c->count) {
       ok = false;
       return;
     }

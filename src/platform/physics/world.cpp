@@ -171,6 +171,11 @@ struct StaticPool {
   std::vector<uint32_t> freeSlots;
   ShapeTable<S> shapes;
   size_t live = 0;
+  /// How many of the last entries of `freeSlots` were freed since the last step. Their
+  /// bodies may still be in the pairs remembered from that step; those pairs are dropped
+  /// when the step replaces its set, or when the slot is taken again before it (a removal
+  /// does not look them up: the step's swap forgets them for free).
+  size_t freedSinceStep = 0;
 
   uint8_t Meta(uint32_t slot) const { return uint8_t(info[slot].shapeAndMeta); }
   void SetMeta(uint32_t slot, uint8_t meta) { info[slot].shapeAndMeta = (info[slot].shapeAndMeta & ~0xffu) | meta; }
@@ -514,6 +519,50 @@ struct World::Impl {
 
   void FileStatic(uint32_t handle);
   void UnfileStatic(uint32_t handle);
+  /// Takes static `slot` (handle `handle`) out of the grid and frees its record, reading
+  /// its meta and bounds once. Its remembered pairs stay until the next step or until the
+  /// slot is taken again (`freedSinceStep`).
+  template <class Pool>
+  void RemoveStatic(Pool& pool, uint32_t handle) {
+    const uint32_t slot = SlotOf(handle);
+    const uint32_t shapeAndMeta = pool.info[slot].shapeAndMeta;
+    const auto meta = uint8_t(shapeAndMeta);
+    switch (FilingOf(meta)) {
+      case Filing::Grid: {
+        [[maybe_unused]] const bool found = grid.Remove(GridItem(handle), Bounds(pool.volume[slot]));
+        break;
+      }
+      case Filing::Large:
+        std::erase(large, handle);
+        break;
+      default:
+        break;  // a pending entry is skipped when its body is no longer pending
+    }
+    CountStatic(meta, -1);
+    pool.shapes.Release(shapeAndMeta >> 8);
+    pool.SetMeta(slot, 0);  // Filing::Free
+    pool.freeSlots.push_back(slot);
+    ++pool.freedSinceStep;
+    --pool.live;
+  }
+  /// Forgets the remembered pairs of the static last at `slot` of `pool`, from the bounds
+  /// its record still holds (called before the slot is taken again).
+  template <class Pool>
+  void ForgetFreedPairs(const Pool& pool, Kind kind, uint32_t slot) {
+    ForgetStaticPairs(MakeHandle(kind, slot), Bounds(pool.volume[slot]));
+  }
+  /// Forgets the pairs of every static freed since the last step (for `Stats`).
+  void ForgetAllFreedPairs() {
+    auto forget = [&](auto& pool, Kind kind) {
+      const size_t n = pool.freeSlots.size();
+      for (size_t i = n - pool.freedSinceStep; i < n; ++i) ForgetFreedPairs(pool, kind, pool.freeSlots[i]);
+      pool.freedSinceStep = 0;
+    };
+    forget(spheres, kStaticSphere);
+    forget(capsules, kStaticCapsule);
+    forget(boxes, kStaticBox);
+  }
+  void ForgetStaticPairs(uint32_t handle, const Aabb& box);
   void FlushPending();
   void RebuildGrid();
   void ForgetPairs(uint32_t handle);
@@ -628,6 +677,12 @@ BodyId World::Add(const BodyDesc& desc) {
     if (pool.info.size() >= kMaxStaticSlots && pool.freeSlots.empty()) {
       ctx.Fail(fmt::format("more than {} static bodies of one shape kind", kMaxStaticSlots));
     }
+    if (pool.freedSinceStep > 0) {
+      // The slot about to be reused was freed since the last step: its old pairs must not
+      // pass for the new body's.
+      --pool.freedSinceStep;
+      w.ForgetFreedPairs(pool, kind, pool.freeSlots.back());
+    }
     const uint32_t slot = pool.Allocate();
     const S& s = std::get<S>(shape);
     pool.volume[slot] = MakeVolume(s, pose);
@@ -658,15 +713,8 @@ bool World::Remove(BodyId id) {
       w.meshFree.push_back(slot);
       break;
     default:
-      w.UnfileStatic(id.index);
-      w.WithStatic(kind, [&](auto& pool) {
-        w.CountStatic(pool.Meta(slot), -1);
-        pool.shapes.Release(pool.Shape(slot));
-        pool.SetMeta(slot, 0);  // Filing::Free
-        pool.freeSlots.push_back(slot);
-        --pool.live;
-      });
-      break;
+      w.WithStatic(kind, [&](auto& pool) { w.RemoveStatic(pool, id.index); });
+      return true;  // its pairs are forgotten lazily (see `freedSinceStep`)
   }
   w.ForgetPairs(id.index);
   return true;
@@ -726,16 +774,19 @@ size_t World::BodyCount() const {
 void World::Impl::ForgetPairs(uint32_t handle) {
   if (KindOf(handle) == kMesh) return;  // meshes take part in ray casts only
   if (KindOf(handle) != kMoving) {
-    // A static only pairs with moving bodies, and only with those whose bounds met its
-    // own in the last step: look those pairs up directly.
-    const Aabb box = StaticBounds(handle);
-    for (uint32_t slot = 0; slot < moving.size(); ++slot) {
-      const MovingBody& m = moving[slot];
-      if (m.alive && m.stepBounds.Overlaps(box)) previousSet.Erase(PairKey(handle, MakeHandle(kMoving, slot)));
-    }
+    ForgetStaticPairs(handle, StaticBounds(handle));
     return;
   }
   previousSet.EraseIf([handle](uint64_t key) { return uint32_t(key >> 32) == handle || uint32_t(key) == handle; });
+}
+
+void World::Impl::ForgetStaticPairs(uint32_t handle, const Aabb& box) {
+  // A static only pairs with moving bodies, and only with those whose bounds met its own
+  // in the last step: look those pairs up directly.
+  for (uint32_t slot = 0; slot < moving.size(); ++slot) {
+    const MovingBody& m = moving[slot];
+    if (m.alive && m.stepBounds.Overlaps(box)) previousSet.Erase(PairKey(handle, MakeHandle(kMoving, slot)));
+  }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -901,6 +952,10 @@ void World::Step(std::vector<ContactPair>& begun) {
     begun.push_back({w.IdOf(a), w.IdOf(b), w.UserOf(a), w.UserOf(b)});
   }
   std::swap(w.previousSet, w.currentSet);
+  // The set just dropped held the pairs of statics removed since the step before.
+  w.spheres.freedSinceStep = 0;
+  w.capsules.freedSinceStep = 0;
+  w.boxes.freedSinceStep = 0;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -909,6 +964,7 @@ void World::Step(std::vector<ContactPair>& begun) {
 WorldStats World::Stats() const {
   Impl& w = *impl_;
   w.FlushPending();
+  w.ForgetAllFreedPairs();
   WorldStats s;
   s.staticBodies = w.spheres.live + w.capsules.live + w.boxes.live;
   s.movingBodies = w.movingLive;

@@ -126,6 +126,60 @@ TEST(WorldContacts, RemovedBodiesLeaveTheTrackedPairs) {
   EXPECT_EQ(world.Stats().trackedPairs, 0u);
 }
 
+TEST(WorldContacts, SlotsFreedBetweenStepsStartNewContactsWhenTaken) {
+  // Two blades that touch each other over a tuft of spheres and boxes: every hair pairs
+  // with both blades.
+  World world;
+  const BodyId blades[] = {world.Add(Desc(CapsuleShape{0.3f, 1, Axis::Y}, {0, 0, 0}, Motion::Moving, true)),
+                           world.Add(Desc(SphereShape{0.6f}, {0.1f, 0, 0}, Motion::Moving, true))};
+  auto sphere = [&](float x) { return world.Add(Desc(SphereShape{0.1f}, {x, 0, 0}, Motion::Static, true)); };
+  auto box = [&](float x) { return world.Add(Desc(BoxShape{Vector3(0.1f)}, {x, 0.1f, 0}, Motion::Static, true)); };
+  auto begunWith = [&](const std::vector<ContactPair>& begun, BodyId hair) {
+    return std::count_if(begun.begin(), begun.end(), [&](const ContactPair& p) {
+      return Involves(p, blades[0], hair) || Involves(p, blades[1], hair);
+    });
+  };
+  std::vector<BodyId> hairs = {sphere(0.1f), sphere(0.2f), sphere(0.3f), box(0.1f), box(0.2f)};
+  ASSERT_EQ(Step(world).size(), 2 * hairs.size() + 1) << "the blades' own pair too";
+
+  // Hair cut and regrown in the same slots before the next step, in a different order
+  // and in both shape kinds: the regrown ones begin, the ones left standing do not.
+  ASSERT_TRUE(world.Remove(hairs[0]));
+  ASSERT_TRUE(world.Remove(hairs[2]));
+  ASSERT_TRUE(world.Remove(hairs[4]));
+  const BodyId regrown[] = {sphere(0.25f), box(0.15f), sphere(0.05f)};
+  EXPECT_EQ(regrown[0].index, hairs[2].index) << "slot reuse is what this case is about";
+  EXPECT_EQ(regrown[1].index, hairs[4].index);
+  EXPECT_EQ(regrown[2].index, hairs[0].index);
+  auto begun = Step(world);
+  EXPECT_EQ(begun.size(), 6u);
+  for (const BodyId& r : regrown) EXPECT_EQ(begunWith(begun, r), 2) << "regrown slot " << r.index;
+  EXPECT_EQ(begunWith(begun, hairs[1]), 0);
+  EXPECT_EQ(begunWith(begun, hairs[3]), 0);
+  EXPECT_EQ(world.Stats().trackedPairs, 11u);
+
+  // Cut, a step, then regrown: a step in between forgets the pairs as well.
+  ASSERT_TRUE(world.Remove(hairs[1]));
+  EXPECT_TRUE(Step(world).empty());
+  EXPECT_EQ(world.Stats().trackedPairs, 9u);
+  const BodyId late = sphere(0.2f);
+  EXPECT_EQ(late.index, hairs[1].index);
+  begun = Step(world);
+  ASSERT_EQ(begun.size(), 2u);
+  EXPECT_EQ(begunWith(begun, late), 2);
+
+  // Statistics count only the pairs of bodies still there, also between steps.
+  ASSERT_TRUE(world.Remove(late));
+  ASSERT_TRUE(world.Remove(hairs[3]));
+  EXPECT_EQ(world.Stats().trackedPairs, 7u);
+  const BodyId again = box(0.1f);
+  EXPECT_EQ(again.index, hairs[3].index);
+  begun = Step(world);
+  ASSERT_EQ(begun.size(), 2u);
+  EXPECT_EQ(begunWith(begun, again), 2);
+  EXPECT_EQ(world.Stats().trackedPairs, 9u);
+}
+
 TEST(WorldContacts, MovedStaticsAreFiledAgain) {
   World world({.cellSize = 0.25f});
   const BodyId blade = world.Add(Desc(SphereShape{0.5f}, {0, 0, 0}, Motion::Moving, true));
