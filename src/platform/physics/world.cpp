@@ -519,6 +519,8 @@ struct World::Impl {
 
   void FileStatic(uint32_t handle);
   void UnfileStatic(uint32_t handle);
+  /// Takes a static body out of the grid or the large list, its record already read.
+  void Unfile(uint32_t handle, uint8_t meta, const Aabb& bounds);
   /// Takes static `slot` (handle `handle`) out of the grid and frees its record, reading
   /// its meta and bounds once. Its remembered pairs stay until the next step or until the
   /// slot is taken again (`freedSinceStep`).
@@ -527,17 +529,7 @@ struct World::Impl {
     const uint32_t slot = SlotOf(handle);
     const uint32_t shapeAndMeta = pool.info[slot].shapeAndMeta;
     const auto meta = uint8_t(shapeAndMeta);
-    switch (FilingOf(meta)) {
-      case Filing::Grid: {
-        [[maybe_unused]] const bool found = grid.Remove(GridItem(handle), Bounds(pool.volume[slot]));
-        break;
-      }
-      case Filing::Large:
-        std::erase(large, handle);
-        break;
-      default:
-        break;  // a pending entry is skipped when its body is no longer pending
-    }
+    Unfile(handle, meta, Bounds(pool.volume[slot]));
     CountStatic(meta, -1);
     pool.shapes.Release(shapeAndMeta >> 8);
     pool.SetMeta(slot, 0);  // Filing::Free
@@ -803,9 +795,14 @@ void World::Impl::FileStatic(uint32_t handle) {
 }
 
 void World::Impl::UnfileStatic(uint32_t handle) {
-  switch (FilingOf(StaticMeta(handle))) {
+  const uint8_t meta = StaticMeta(handle);
+  Unfile(handle, meta, FilingOf(meta) == Filing::Grid ? StaticBounds(handle) : Aabb{});
+}
+
+void World::Impl::Unfile(uint32_t handle, uint8_t meta, const Aabb& bounds) {
+  switch (FilingOf(meta)) {
     case Filing::Grid: {
-      [[maybe_unused]] const bool found = grid.Remove(GridItem(handle), StaticBounds(handle));
+      [[maybe_unused]] const bool found = grid.Remove(GridItem(handle), bounds);
       break;
     }
     case Filing::Large:
