@@ -81,8 +81,7 @@ void ParticleSystem::Play() {
   ++playCount_;
   const Runtime* rt = GetRuntime();
   lastPlayTime_ = rt ? rt->Time().time : 0.0;
-  lastPosition_ = GetTransform().Position();
-  lastRotation_ = GetTransform().Rotation();
+  GetTransform().GetPositionAndRotation(lastPosition_, lastRotation_);
   if (rt)
     if (RenderRegistry* registry = rt->FindService<RenderRegistry>()) registry->BurstPlayed(*this);
 }

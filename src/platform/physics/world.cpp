@@ -764,11 +764,9 @@ size_t World::BodyCount() const {
 }
 
 void World::Impl::ForgetPairs(uint32_t handle) {
-  if (KindOf(handle) == kMesh) return;  // meshes take part in ray casts only
-  if (KindOf(handle) != kMoving) {
-    ForgetStaticPairs(handle, StaticBounds(handle));
-    return;
-  }
+  // Meshes take part in ray casts only; a removed static's pairs go lazily (see
+  // `freedSinceStep`).
+  if (KindOf(handle) != kMoving) return;
   previousSet.EraseIf([handle](uint64_t key) { return uint32_t(key >> 32) == handle || uint32_t(key) == handle; });
 }
 

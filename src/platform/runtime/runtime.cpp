@@ -148,10 +148,8 @@ void Runtime::SetLive(Component& c, bool live) {
         if (c.hooksWanted_ & (1u << h)) AddToHook(c, static_cast<FrameHook>(h));
     }
   } else {
-    if (c.listed_)
-      for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(c, static_cast<FrameHook>(h));
-    // The default OnDisabled does nothing: types that keep it are not called.
-    if (c.Type().hooks & kOnDisabledBit) Guarded(c, "OnDisabled", [&] { c.OnDisabled(); });
+    LeaveFrameLists(c);
+    CallOnDisabled(c);
   }
 }
 
@@ -291,6 +289,16 @@ void Runtime::SetFrameHookEnabled(Component& c, FrameHook hook, bool enabled) {
   } else {
     RemoveFromHook(c, hook);
   }
+}
+
+void Runtime::LeaveFrameLists(Component& c) {
+  if (!c.listed_) return;
+  for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(c, static_cast<FrameHook>(h));
+}
+
+void Runtime::CallOnDisabled(Component& c) {
+  // The default OnDisabled does nothing: types that keep it are not called.
+  if (c.Type().hooks & kOnDisabledBit) Guarded(c, "OnDisabled", [&] { c.OnDisabled(); });
 }
 
 void Runtime::Compact(HookList& list, FrameHook hook) {
@@ -572,8 +580,8 @@ void Runtime::UnloadAll(bool keepPersistent) {
       if (c->routineCount_ != 0) routines_.StopAllOf(*c);
       if (c->wasLive_) {
         c->wasLive_ = false;
-        for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
-        if (c->Type().hooks & kOnDisabledBit) Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
+        LeaveFrameLists(*c);
+        CallOnDisabled(*c);
       }
     }
     for (const Ref<Component>& ref : list) {
@@ -623,7 +631,7 @@ void Runtime::KeepAcrossLoads(SceneObject& root) {
 
 void Runtime::MarkDestroyed(Component& c) {
   if (c.IsDestroyed()) return;
-  for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(c, static_cast<FrameHook>(h));
+  LeaveFrameLists(c);
   routines_.StopAllOf(c);
   c.ReleaseId();  // absent from now on
 }
@@ -682,11 +690,10 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
   // components pass quickly.
   for (Component* c : list) {
     if (c->routineCount_ != 0) routines_.StopAllOf(*c);
-    if (c->listed_)
-      for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(*c, static_cast<FrameHook>(h));
+    LeaveFrameLists(*c);
     if (c->wasLive_) {
       c->wasLive_ = false;
-      if (c->Type().hooks & kOnDisabledBit) Guarded(*c, "OnDisabled", [c] { c->OnDisabled(); });
+      CallOnDisabled(*c);
     }
   }
   for (Component* c : list) {
@@ -704,10 +711,10 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
 void Runtime::FreeComponentNow(SceneObject& owner, Component& component) {
   ++frees_;
   routines_.StopAllOf(component);
-  for (size_t h = 0; h < kFrameHookCount; ++h) RemoveFromHook(component, static_cast<FrameHook>(h));
+  LeaveFrameLists(component);
   if (component.wasLive_) {
     component.wasLive_ = false;
-    if (component.Type().hooks & kOnDisabledBit) Guarded(component, "OnDisabled", [&] { component.OnDisabled(); });
+    CallOnDisabled(component);
   }
   if (component.created_ && !component.finished_) {
     component.finished_ = true;

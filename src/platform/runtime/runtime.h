@@ -235,6 +235,10 @@ class Runtime {
   void RunHook(FrameHook hook);
   void AddToHook(Component& c, FrameHook hook);
   void RemoveFromHook(Component& c, FrameHook hook);
+  /// Takes `c` out of every per-frame list it is in.
+  void LeaveFrameLists(Component& c);
+  /// Runs `c`'s OnDisabled, unless its type keeps the empty default.
+  void CallOnDisabled(Component& c);
   void Compact(HookList& list, FrameHook hook);
   void RenumberHookSlots();
   void PhysicsSteps();

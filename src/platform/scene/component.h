@@ -74,6 +74,8 @@ struct ComponentType {
   uint8_t traits = 0;
 };
 
+/// `ComponentType::hooks` bit of a type that overrides OnTriggerEnter.
+inline constexpr uint8_t kOnTriggerEnterBit = 0b1000;
 /// `ComponentType::hooks` bit of a type that overrides OnDisabled.
 inline constexpr uint8_t kOnDisabledBit = 0b10000;
 
@@ -162,7 +164,7 @@ class Component : public Object {
   void SetType(const ComponentType& type) {
     typeIndex_ = type.index;
     hooksWanted_ = type.hooks & 0b111;
-    triggerHook_ = (type.hooks & 0b1000) != 0;
+    triggerHook_ = (type.hooks & kOnTriggerEnterBit) != 0;
   }
 
   // Small fields first, after the eight bytes of the id: the header of a component is
@@ -230,7 +232,7 @@ const ComponentType& ComponentTypeOf() {
         SHEARBALL_HOOK_BIT(T, OnUpdate, detail::PlainMoment, 1) |
         SHEARBALL_HOOK_BIT(T, OnLateUpdate, detail::PlainMoment, 2) |
         SHEARBALL_HOOK_BIT(T, OnPhysicsStep, detail::PlainMoment, 4) |
-        SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, 8) |
+        SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, kOnTriggerEnterBit) |
         SHEARBALL_HOOK_BIT(T, OnDisabled, detail::PlainMoment, kOnDisabledBit));
     constexpr uint8_t traits = [] {
       if constexpr (requires { T::template TypeTraitBits<T>(); }) {

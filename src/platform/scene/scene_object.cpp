@@ -83,6 +83,12 @@ Vector3 Transform::Position() const { return World().position; }
 
 Quaternion Transform::Rotation() const { return World().rotation; }
 
+void Transform::GetPositionAndRotation(Vector3& position, Quaternion& rotation) const {
+  const WorldPose world = World();
+  position = world.position;
+  rotation = world.rotation;
+}
+
 Vector3 Transform::LossyScale() const { return World().scale; }
 
 namespace {
@@ -309,7 +315,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component, const ComponentTy
 void SceneObject::NoteComponentsShifted() {
   triggerListeners_ = 0;
   for (size_t i = 0; i < components_.size() && i < kTriggerListenerBits; ++i)
-    if (components_[i]->Type().hooks & 0b1000) triggerListeners_ |= static_cast<uint16_t>(1u << i);
+    if (components_[i]->Type().hooks & kOnTriggerEnterBit) triggerListeners_ |= static_cast<uint16_t>(1u << i);
 }
 
 SceneObject& SceneObject::CreateChild(Name name) {

@@ -47,6 +47,8 @@ class Transform {
 
   Vector3 Position() const;
   Quaternion Rotation() const;
+  /// Both at once: an object without children derives its world pose at each read.
+  void GetPositionAndRotation(Vector3& position, Quaternion& rotation) const;
   /// World scale as the product of the local scales up the chain (ignores skew).
   Vector3 LossyScale() const;
   void SetPosition(const Vector3& p);
@@ -256,7 +258,7 @@ class SceneObject final : public Object {
   uint16_t triggerListeners_ = 0;
   void NoteComponentAdded(const ComponentType& type) {
     const size_t at = components_.size() - 1;
-    if (at < kTriggerListenerBits && (type.hooks & 0b1000)) triggerListeners_ |= static_cast<uint16_t>(1u << at);
+    if (at < kTriggerListenerBits && (type.hooks & kOnTriggerEnterBit)) triggerListeners_ |= static_cast<uint16_t>(1u << at);
   }
   void NoteComponentsShifted();
   static constexpr size_t kTriggerListenerBits = 16;
