@@ -507,6 +507,9 @@ int PlayIndependentLevels(const Options& options, int levels, int jobs, std::ost
   std::vector<Result> results(static_cast<size_t>(levels));
   std::atomic<int> next{0};
   auto work = [&] {
+    // A level's runtime is told the types the last one on this thread asked about, so that
+    // it lists them while the level loads instead of walking its 100,000 units per type.
+    std::vector<platform::Runtime::TypeQuestion> asked;
     for (int k = next++; k < levels; k = next++) {
       Result& r = results[static_cast<size_t>(k)];
       std::ostringstream lines;
@@ -514,6 +517,7 @@ int PlayIndependentLevels(const Options& options, int levels, int jobs, std::ost
         Options o = options;
         o.seed = seed + static_cast<uint64_t>(k);
         GameSetup setup(o, /*virtualClocks=*/true, /*inMemorySettings=*/true);
+        setup.GetRuntime().Ask(asked);
         if (!setup.LoadFirstScene(lines)) {
           r.played.code = 1;
         } else {
@@ -530,6 +534,7 @@ int PlayIndependentLevels(const Options& options, int levels, int jobs, std::ost
           one.printChanges = false;
           r.played = LevelPlayer(setup, one, lines).Run();
         }
+        asked = setup.GetRuntime().AskedTypes();
       } catch (const std::exception& e) {
         r.error = e.what();
         r.played.code = 1;

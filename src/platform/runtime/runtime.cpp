@@ -781,30 +781,42 @@ void Runtime::ListInQueries(Component& c) {
   for (Query* q : tq.queries) q->refs.emplace_back(&c);
 }
 
-void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
-  Query* query = nullptr;
+Runtime::Query& Runtime::QueryFor(TypeQuestion accepts) {
   for (auto& q : queries_)
-    if (q->accepts == accepts) query = q.get();
-  if (!query) {
-    // The first question for this type: list what the loaded scenes hold now.
-    queries_.push_back(std::make_unique<Query>(Query{accepts, {}}));
-    query = queries_.back().get();
-    ++queriesVersion_;
-    // The answer depends on the type alone: ask once per type, not once per component.
-    std::vector<int8_t> answer(kMaxComponentTypes, -1);
-    auto list = [&](Scene& scene) {
-      scene.ForEachObject([&](SceneObject& o) {
-        for (auto& c : o.components_) {
-          if (c->IsDestroyed()) continue;
-          int8_t& a = answer[c->typeIndex_];
-          if (a < 0) a = accepts(c.get()) ? 1 : 0;
-          if (a) query->refs.emplace_back(c.get());
-        }
-      });
-    };
-    for (auto& s : scenes_) list(*s);
-    if (persistent_) list(*persistent_);
-  }
+    if (q->accepts == accepts) return *q;
+  // The first question for this type: list what the loaded scenes hold now.
+  queries_.push_back(std::make_unique<Query>(Query{accepts, {}}));
+  Query& query = *queries_.back();
+  ++queriesVersion_;
+  // The answer depends on the type alone: ask once per type, not once per component.
+  std::vector<int8_t> answer(kMaxComponentTypes, -1);
+  auto list = [&](Scene& scene) {
+    scene.ForEachObject([&](SceneObject& o) {
+      for (auto& c : o.components_) {
+        if (c->IsDestroyed()) continue;
+        int8_t& a = answer[c->typeIndex_];
+        if (a < 0) a = accepts(c.get()) ? 1 : 0;
+        if (a) query.refs.emplace_back(c.get());
+      }
+    });
+  };
+  for (auto& s : scenes_) list(*s);
+  if (persistent_) list(*persistent_);
+  return query;
+}
+
+std::vector<Runtime::TypeQuestion> Runtime::AskedTypes() const {
+  std::vector<TypeQuestion> types;
+  for (const auto& q : queries_) types.push_back(q->accepts);
+  return types;
+}
+
+void Runtime::Ask(const std::vector<TypeQuestion>& types) {
+  for (TypeQuestion t : types) QueryFor(t);
+}
+
+void Runtime::CollectActive(TypeQuestion accepts, const std::function<void(Component*)>& add) {
+  Query* query = &QueryFor(accepts);
   std::vector<std::pair<uint32_t, Component*>> found;
   // Drop references to released components while walking the list anyway.
   std::vector<Ref<Component>>& refs = query->refs;

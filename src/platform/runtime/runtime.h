@@ -168,6 +168,15 @@ class Runtime {
     return out;
   }
 
+  /// A type asked about by `FindAllActive` (its test of a component).
+  using TypeQuestion = bool (*)(Component*);
+  /// The types asked about so far, in the order first asked.
+  std::vector<TypeQuestion> AskedTypes() const;
+  /// Lists the components of these types from now on, as if each had been asked about:
+  /// a runtime told them before it loads a level of 100,000 units spares a walk over all
+  /// of them when the question first comes. Answers are the same either way.
+  void Ask(const std::vector<TypeQuestion>& types);
+
   // ---- frames ----------------------------------------------------------------------
   /// Runs one frame whose real length was `realDeltaSeconds`.
   void Tick(float realDeltaSeconds);
@@ -247,7 +256,9 @@ class Runtime {
   void MarkDestroyed(Component& component);
   void ReleaseObjectTree(std::unique_ptr<SceneObject> object);
   void FreeComponentNow(SceneObject& owner, Component& component);
-  void CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add);
+  struct Query;
+  Query& QueryFor(TypeQuestion accepts);
+  void CollectActive(TypeQuestion accepts, const std::function<void(Component*)>& add);
   void PruneTypeLists();
   std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, std::vector<std::pair<ObjectId, ObjectId>>& map);
   std::unique_ptr<SceneObject> Detach(SceneObject& object);
@@ -312,7 +323,7 @@ class Runtime {
   // the loaded scenes) and kept up to date as components appear. Types nobody asks for
   // (a level's 200,000 hair components) are listed nowhere.
   struct Query {
-    bool (*accepts)(Component*);
+    TypeQuestion accepts;
     std::vector<Ref<Component>> refs;
   };
   std::vector<std::unique_ptr<Query>> queries_;

@@ -190,6 +190,40 @@ TEST_F(Objects, FindAllActiveSeesComponentsMadeAfterItsFirstQuestion) {
   EXPECT_THAT(labels, ElementsAre("3")) << "a replaced scene's components are gone";
 }
 
+// Another runtime's questions can be put before a level loads (a headless run hands them
+// from one level's runtime to the next): the answers must be those of asking afterwards,
+// including for what was loaded before the runtime was told.
+TEST_F(Objects, TypesToldInAdvanceAnswerAsTypesAskedAfterwards) {
+  std::vector<Runtime::TypeQuestion> asked;
+  {
+    Runtime earlier(MakeOptions(RunMode::Play));
+    earlier.FindAllActive<Recorder>();
+    earlier.FindAllActive<Holder>();
+    asked = earlier.AskedTypes();
+  }
+  ASSERT_EQ(asked.size(), 2u);
+  SceneObject* loadedFirst = nullptr;
+  Scene& s = Load("Level", [&](Scene& sc) {
+    loadedFirst = &sc.CreateObject("Before");
+    loadedFirst->AddComponent<Recorder>(nullptr, "before");
+  });
+  runtime_.Ask(asked);
+  runtime_.Ask(asked);
+  EXPECT_EQ(runtime_.AskedTypes().size(), 2u) << "a type told twice is listed once";
+  SceneObject& off = s.CreateObject("Off");
+  off.AddComponent<Recorder>(nullptr, "off");
+  off.SetActive(false);
+  SceneObject& two = s.CreateObject("Two");
+  Recorder& gone = two.AddComponent<Recorder>(nullptr, "gone");
+  two.AddComponent<Holder>();
+  loadedFirst->AddComponent<Recorder>(nullptr, "after");
+  runtime_.Destroy(gone);
+  std::vector<std::string> labels;
+  for (Recorder* r : runtime_.FindAllActive<Recorder>()) labels.push_back(r->label_);
+  EXPECT_THAT(labels, ElementsAre("before", "after"));
+  EXPECT_EQ(runtime_.FindAllActive<Holder>().size(), 1u);
+}
+
 TEST_F(Objects, KeptObjectSurvivesSceneLoadsAndOthersDoNot) {
   runtime_.Catalog().Add("Other", [](Scene& s) { s.CreateObject("OtherRoot"); });
   Journal& j = journal_;
