@@ -301,6 +301,15 @@ void Runtime::CallOnDisabled(Component& c) {
   if (c.Type().hooks & kOnDisabledBit) Guarded(c, "OnDisabled", [&] { c.OnDisabled(); });
 }
 
+void Runtime::CallOnDestroyed(Component& c) {
+  if (c.Type().hooks & kOnDestroyedBit) Guarded(c, "OnDestroyed", [&] { c.OnDestroyed(); });
+}
+
+bool Runtime::HasMomentsToEnd(const Component& c) {
+  const uint8_t hooks = c.Type().hooks;
+  return (c.wasLive_ && (hooks & kOnDisabledBit)) || (c.created_ && !c.finished_ && (hooks & kOnDestroyedBit));
+}
+
 void Runtime::Compact(HookList& list, FrameHook hook) {
   if (list.holes == 0) return;
   const size_t h = static_cast<size_t>(hook);
@@ -569,9 +578,24 @@ void Runtime::UnloadAll(bool keepPersistent) {
   if (!keepPersistent && persistent_) old.push_back(std::move(persistent_));
   for (auto& scene : old) {
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloadBegins(*this, *scene);
+    // Most of a level's components have nothing to run (no routine, no OnDisabled or
+    // OnDestroyed of their own): they are settled in the walk. The others are listed, by
+    // reference, for their moments, which may destroy or free other components.
     std::vector<Ref<Component>> list;
     scene->ForEachObject([&](SceneObject& o) {
-      for (auto& c : o.components_) list.emplace_back(c.get());
+      for (auto& p : o.components_) {
+        Component& c = *p;
+        if (c.IsDestroyed()) continue;
+        if (c.routineCount_ != 0 || HasMomentsToEnd(c)) {
+          list.emplace_back(&c);
+          continue;
+        }
+        if (c.wasLive_) {
+          c.wasLive_ = false;
+          LeaveFrameLists(c);
+        }
+        if (c.created_) c.finished_ = true;
+      }
     });
     // All OnDisabled first, then all OnDestroyed.
     for (const Ref<Component>& ref : list) {
@@ -588,7 +612,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
       Component* c = ref.Get();
       if (!c || !c->created_ || c->finished_) continue;
       c->finished_ = true;
-      Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
+      CallOnDestroyed(*c);
     }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloading(*this, *scene);
     // Moments may have made new objects in the dying scene; they go too.
@@ -681,13 +705,21 @@ std::unique_ptr<SceneObject> Runtime::Detach(SceneObject& object) {
 void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
   if (!object) return;
   ++frees_;
-  // Moments first (objects still in memory), then free.
+  // Moments first (objects still in memory), then free. Components with nothing to run
+  // are settled in the walk (after a scene's unload, all of a level's million are).
   std::vector<Component*> list;
   object->ForEachInTree([&](SceneObject& o) {
-    for (auto& c : o.components_) list.push_back(c.get());
+    for (auto& p : o.components_) {
+      Component& c = *p;
+      if (c.routineCount_ != 0 || HasMomentsToEnd(c)) {
+        list.push_back(&c);
+        continue;
+      }
+      LeaveFrameLists(c);
+      c.wasLive_ = false;
+      if (c.created_) c.finished_ = true;
+    }
   });
-  // After a scene's unload most of this is done already: checked inline, a level's million
-  // components pass quickly.
   for (Component* c : list) {
     if (c->routineCount_ != 0) routines_.StopAllOf(*c);
     LeaveFrameLists(*c);
@@ -699,7 +731,7 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
   for (Component* c : list) {
     if (!c->created_ || c->finished_) continue;
     c->finished_ = true;
-    Guarded(*c, "OnDestroyed", [c] { c->OnDestroyed(); });
+    CallOnDestroyed(*c);
   }
   object->ForEachInTree([&](SceneObject& o) {
     for (auto& c : o.components_) c->ReleaseId();
@@ -718,7 +750,7 @@ void Runtime::FreeComponentNow(SceneObject& owner, Component& component) {
   }
   if (component.created_ && !component.finished_) {
     component.finished_ = true;
-    Guarded(component, "OnDestroyed", [&] { component.OnDestroyed(); });
+    CallOnDestroyed(component);
   }
   component.ReleaseId();
   owner.UnwatchTransform(component);

@@ -248,6 +248,10 @@ class Runtime {
   void LeaveFrameLists(Component& c);
   /// Runs `c`'s OnDisabled, unless its type keeps the empty default.
   void CallOnDisabled(Component& c);
+  /// Runs `c`'s OnDestroyed, unless its type keeps the empty default.
+  void CallOnDestroyed(Component& c);
+  /// Whether ending `c` runs an OnDisabled or OnDestroyed of its type's own.
+  static bool HasMomentsToEnd(const Component& c);
   void Compact(HookList& list, FrameHook hook);
   void RenumberHookSlots();
   void PhysicsSteps();

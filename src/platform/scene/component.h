@@ -61,9 +61,10 @@ struct ComponentType {
   Component* (*clone)(const Component&);
   bool runsInAuthoring;  ///< also runs while a scene is being authored
   /// Moments the type overrides (bit 0 update, 1 late update, 2 physics step, 3 trigger
-  /// enter, 4 OnDisabled): components never sit in lists whose moment they do not
-  /// override, and the runtime does not call an OnDisabled that does nothing.
-  uint8_t hooks = 0b11111;
+  /// enter, 4 OnDisabled, 5 OnDestroyed): components never sit in lists whose moment they
+  /// do not override, and the runtime does not call an OnDisabled or OnDestroyed that does
+  /// nothing.
+  uint8_t hooks = 0b111111;
   /// Position in the registry (components store this instead of a pointer).
   uint16_t index = 0;
   /// sizeof of the type (memory accounting in tools and benchmarks).
@@ -78,6 +79,8 @@ struct ComponentType {
 inline constexpr uint8_t kOnTriggerEnterBit = 0b1000;
 /// `ComponentType::hooks` bit of a type that overrides OnDisabled.
 inline constexpr uint8_t kOnDisabledBit = 0b10000;
+/// `ComponentType::hooks` bit of a type that overrides OnDestroyed.
+inline constexpr uint8_t kOnDestroyedBit = 0b100000;
 
 /// Most component types one process can register.
 inline constexpr size_t kMaxComponentTypes = 4096;
@@ -233,7 +236,8 @@ const ComponentType& ComponentTypeOf() {
         SHEARBALL_HOOK_BIT(T, OnLateUpdate, detail::PlainMoment, 2) |
         SHEARBALL_HOOK_BIT(T, OnPhysicsStep, detail::PlainMoment, 4) |
         SHEARBALL_HOOK_BIT(T, OnTriggerEnter, detail::TriggerMoment, kOnTriggerEnterBit) |
-        SHEARBALL_HOOK_BIT(T, OnDisabled, detail::PlainMoment, kOnDisabledBit));
+        SHEARBALL_HOOK_BIT(T, OnDisabled, detail::PlainMoment, kOnDisabledBit) |
+        SHEARBALL_HOOK_BIT(T, OnDestroyed, detail::PlainMoment, kOnDestroyedBit));
     constexpr uint8_t traits = [] {
       if constexpr (requires { T::template TypeTraitBits<T>(); }) {
         return static_cast<uint8_t>(T::template TypeTraitBits<T>());

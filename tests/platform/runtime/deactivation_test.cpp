@@ -38,20 +38,23 @@ class HidesOnDisabled : public Component {
   void OnDisabled() override {}
 };
 
-TEST(ComponentTypeBits, OnDisabledIsNotedOnlyForTypesThatOverrideIt) {
+TEST(ComponentTypeBits, OnDisabledAndOnDestroyedAreNotedOnlyForTypesThatOverrideThem) {
   struct Case {
     const char* type;
     const ComponentType& registered;
-    bool overrides;
+    bool disables;
+    bool destroys;
   };
   const Case cases[] = {
-      {"Plain", ComponentTypeOf<Plain>(), false},
-      {"Recorder", ComponentTypeOf<Recorder>(), true},
-      {"derived from Recorder", ComponentTypeOf<KeepsRecorders>(), true},
-      {"private override", ComponentTypeOf<HidesOnDisabled>(), true},
+      {"Plain", ComponentTypeOf<Plain>(), false, false},
+      {"Recorder", ComponentTypeOf<Recorder>(), true, true},
+      {"derived from Recorder", ComponentTypeOf<KeepsRecorders>(), true, true},
+      {"private override", ComponentTypeOf<HidesOnDisabled>(), true, false},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ((c.registered.hooks & kOnDisabledBit) != 0, c.overrides) << c.type;
+  for (const Case& c : cases) {
+    EXPECT_EQ((c.registered.hooks & kOnDisabledBit) != 0, c.disables) << c.type;
+    EXPECT_EQ((c.registered.hooks & kOnDestroyedBit) != 0, c.destroys) << c.type;
+  }
 }
 
 class Deactivation : public testing_support::RuntimeTest {

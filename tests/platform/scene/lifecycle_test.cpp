@@ -198,6 +198,59 @@ TEST_F(Lifecycle, SceneReplacementDisablesAllThenDestroysAll) {
   EXPECT_EQ(runtime_.ActiveScene()->GetName(), "Next");
 }
 
+// Works every frame and runs a routine, but ends with nothing of its own to run.
+class Worker : public Component {
+ public:
+  explicit Worker(Journal* j) : journal_(j) {}
+  void OnStart() override { StartRoutine(Steps()); }
+  void OnUpdate() override { journal_->push_back("worker update"); }
+  Routine Steps() {
+    for (;;) {
+      co_await WaitForNextFrame{};
+      journal_->push_back("worker routine");
+    }
+  }
+  Journal* journal_;
+};
+class Idle : public Component {
+ public:
+  void OnUpdate() override {}
+};
+// Turns another component back on when it is disabled.
+class Rekindles : public Recorder {
+ public:
+  Rekindles(Journal* j, Component** target) : Recorder(j, "b"), target_(target) {}
+  void OnDisabled() override {
+    Recorder::OnDisabled();
+    (*target_)->SetEnabled(true);
+  }
+  Component** target_;
+};
+
+// Most of a level's components end with nothing to run; they must still leave the
+// per-frame lists and stop their routines, while the moments of the others keep their
+// order, and a moment may touch a component that was settled already.
+TEST_F(Lifecycle, SceneReplacementEndsComponentsWithAndWithoutMomentsOfTheirOwn) {
+  Journal& j = journal_;
+  runtime_.Catalog().Add("Next", [](Scene&) {});
+  Component* idle = nullptr;
+  Load("Level", [&](Scene& s) {
+    s.CreateObject("A").AddComponent<Recorder>(&j, "a");
+    SceneObject& w = s.CreateObject("W");
+    w.AddComponent<Worker>(&j);
+    idle = &w.AddComponent<Idle>();
+    s.CreateObject("B").AddComponent<Rekindles>(&j, &idle);
+  });
+  Frames(2);
+  ASSERT_THAT(j, testing::Contains("worker routine"));
+  j.clear();
+  runtime_.LoadScene("Next");
+  Frame();
+  Frames(3);
+  EXPECT_THAT(j, ElementsAre("a:OnDisabled", "b:OnDisabled", "a:OnDestroyed", "b:OnDestroyed"));
+  EXPECT_EQ(runtime_.FrameHookCount(FrameHook::Update), 0u);
+}
+
 class Throws : public Component {
  public:
   void OnUpdate() override { throw std::runtime_error("boom"); }
