@@ -334,6 +334,18 @@ struct MeshWorld::Impl {
 
   struct ClosestTriangleCallback;
   struct GridTriangleCallback;
+  struct TreeTriangleCallback;
+
+  /// The one mesh a ray with these filters can meet, or null when none or several can.
+  const Entry* OnlyMesh(uint32_t layerMask, bool ignoreTriggers) const {
+    const Entry* only = nullptr;
+    for (const Entry& e : entries) {
+      if (!e.object || !(layerMask & (1u << e.layer)) || (ignoreTriggers && e.trigger)) continue;
+      if (only) return nullptr;
+      only = &e;
+    }
+    return only;
+  }
 
   /// Our own back-face test in the mesh's frame. Bullet's back-face flag is set as well,
   /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
@@ -471,6 +483,21 @@ struct MeshWorld::Impl::ClosestTriangleCallback final : btCollisionWorld::RayRes
   int triangle = -1;
 };
 
+/// The closest front-face hit of one mesh's tree, for a ray sent to that tree directly
+/// (as the collision world's ray test does once its broadphase has picked the body).
+struct MeshWorld::Impl::TreeTriangleCallback final : btTriangleRaycastCallback {
+  TreeTriangleCallback(const btVector3& from, const btVector3& to, const Entry& e, const Vector3& direction)
+      : btTriangleRaycastCallback(from, to, kF_FilterBackfaces), entry(e), direction(direction) {}
+  btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
+    if (tri < 0 || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    triangle = tri;
+    return fraction;
+  }
+  const Entry& entry;
+  Vector3 direction;
+  int triangle = -1;
+};
+
 /// The tree's own triangle test and hit rule, fed with the triangles of the grid cells a
 /// ray crosses: the same segment in the same frame gives the same hits, to the bit. Two
 /// triangles at exactly the same distance (a ray through an edge of a flat face) are a
@@ -557,6 +584,24 @@ bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb
 }  // namespace
 
 namespace {
+
+/// Whether the collision world's broadphase passes the segment on to `object`'s tree: its
+/// ray test against the body's box, set up as the world's ray test sets it up (the box is
+/// the mesh's exact bounds, so a ray along an axis in the plane of a face is culled here).
+/// A box that holds this one passes whatever it passes, so the body's own box decides.
+bool BroadphaseReaches(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
+  btVector3 rayDir = to - from;
+  rayDir.normalize();
+  btVector3 inverse;
+  for (int i = 0; i < 3; ++i) inverse[i] = rayDir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[i];
+  const unsigned int signs[3] = {inverse[0] < 0.0, inverse[1] < 0.0, inverse[2] < 0.0};
+  const btScalar lambdaMax = rayDir.dot(to - from);
+  const btDbvtVolume& box = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle())->leaf->volume;
+  const btVector3 point(0, 0, 0);  // the ray's own box: none
+  const btVector3 bounds[2] = {box.Mins() - point, box.Maxs() - point};
+  btScalar tmin = 1.f;
+  return btRayAabb2(from, inverse, signs, bounds, tmin, 0.f, lambdaMax);
+}
 
 // Rays longer than this many cells of a mesh's grid descend the tree instead: the walk's
 // cost grows with the cells crossed, the tree's hardly with the length.
@@ -653,6 +698,28 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     slot = gridHit->slot;
     triangle = gridHit->triangle;
     distance = gridHit->fraction * length;
+  } else if (const Impl::Entry* only = impl_->OnlyMesh(layerMask, ignoreTriggers)) {
+    // One mesh to meet: its tree directly, with the collision world's steps for one body
+    // (its broadphase box test, the ray into the body's frame, divided by a scale) and
+    // without its broadphase walk and wrappers. The same segment gives the same hit.
+    only->shape->EnsureTree();
+    const btVector3 fromWorld = ToBt(origin);
+    const btVector3 toWorld = ToBt(origin + direction * length);
+    if (!BroadphaseReaches(*only->object, fromWorld, toWorld)) return std::nullopt;
+    const btTransform toLocal = only->object->getWorldTransform().inverse();
+    btVector3 from = toLocal * fromWorld;
+    btVector3 to = toLocal * toWorld;
+    if (only->scaled) {
+      const btVector3 scale = only->scaled->getLocalScaling();
+      from = from / scale;
+      to = to / scale;
+    }
+    Impl::TreeTriangleCallback cb(from, to, *only, direction);
+    only->shape->Backend().bvh->performRaycast(&cb, from, to);
+    if (cb.triangle < 0) return std::nullopt;
+    slot = static_cast<uint32_t>(only - impl_->entries.data());
+    triangle = cb.triangle;
+    distance = cb.m_hitFraction * length;
   } else {
     for (const Impl::Entry& entry : impl_->entries)
       if (entry.object) entry.shape->EnsureTree();

@@ -861,7 +861,10 @@ void Runtime::CollectActive(TypeQuestion accepts, const std::function<void(Compo
     if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(SerialOf(*c), c);
   }
   refs.resize(kept);
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Serials are unique, so the order is too; the list is usually in it already (units are
+  // listed as they are made), and a check is cheaper than sorting 200,000 entries again.
+  const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(found.begin(), found.end(), bySerial)) std::sort(found.begin(), found.end(), bySerial);
   for (auto& [serial, c] : found) add(c);
 }
 

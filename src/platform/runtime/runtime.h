@@ -164,7 +164,8 @@ class Runtime {
     std::vector<T*> out;
     CollectActive(
         [](Component* c) -> bool { return dynamic_cast<T*>(c) != nullptr; },
-        [&out](Component* c) { out.push_back(dynamic_cast<T*>(c)); });
+        // `accepts` has checked the type: the cast needs no second look.
+        [&out](Component* c) { out.push_back(static_cast<T*>(c)); });
     return out;
   }
 

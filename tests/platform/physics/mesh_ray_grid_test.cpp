@@ -1,6 +1,7 @@
 // Short rays against meshes walk the mesh's triangle grid; long ones, rays along an axis,
-// and worlds that turn the grid off descend the tree. Both must find the same hit, to the
-// bit: a seeded match must play the same whichever way its rays go.
+// and worlds that turn the grid off descend the tree (directly when only one mesh can be
+// met). Every way must find the same hit, to the bit: a seeded match must play the same
+// whichever way its rays go.
 
 #include "platform/mesh/procedural.h"
 #include "platform/physics/mesh_shape.h"
@@ -139,6 +140,52 @@ TEST(MeshRayGrid, AxisRaysOnAFlatFacedSurfaceKeepTheTreesAnswer) {
     if (!a) continue;
     EXPECT_EQ(a->distance, b->distance);
     EXPECT_EQ(a->triangleIndex, b->triangleIndex);
+  }
+}
+
+// A ray that can meet only one mesh goes to that mesh's tree directly, past the collision
+// world's broadphase walk; one that can meet several takes the walk. A second mesh on
+// another layer, far away, lets the same ray go either way: the hits must be the same bits,
+// including the axis rays in the plane of a flat face that the broadphase box culls.
+TEST(MeshRayGrid, ATreeRayToTheOnlyMeshHitsWhatTheCollisionWorldsWalkHits) {
+  std::mt19937 rng(23);
+  std::vector<SurfaceCase> surfaces = Surfaces();
+  surfaces.push_back({"cube", meshes::RoundedBox({{14.0f, 11.9f, 14.0f}, 3.5f, 32}), {}});
+  constexpr int kFarLayer = 4;
+  for (const SurfaceCase& s : surfaces) {
+    const MeshShapeRef shape = MeshShape::Create(s.mesh, s.name);
+    World w(WorldSettings{0.5f, false});
+    BodyDesc d;
+    d.shape = shape;
+    d.pose = s.pose;
+    d.layer = kGround;
+    w.Add(d);
+    BodyDesc far = d;
+    far.layer = kFarLayer;
+    far.pose.position += Vector3(1000.0f, 0.0f, 0.0f);
+    w.Add(far);
+    std::vector<Ray> rays = RaysFor(s, rng);
+    if (s.name == "cube") {
+      // Along a face's plane (x = 7 is the box's side): the broadphase culls these.
+      rays.push_back({{7.0f, -1.38637173f, -3.38864303f}, {0, 0, 1}, 2.5f});
+      rays.push_back({{7.00000048f, -1.73296463f, -3.38864303f}, {0, 0, 1}, 2.5f});
+      rays.push_back({{7.0f, 1.0f, -4.0f}, {0, 0, 1}, 8.0f});
+      rays.push_back({{-7.0f, 1.0f, 4.0f}, {0, 0, -1}, 8.0f});
+    }
+    int hits = 0;
+    for (const Ray& r : rays) {
+      const auto direct = w.Raycast(r.origin, r.direction, r.length, kGroundMask);
+      const auto walked = w.Raycast(r.origin, r.direction, r.length, kGroundMask | LayerBit(kFarLayer));
+      ASSERT_EQ(direct.has_value(), walked.has_value())
+          << s.name << ": ray from (" << r.origin.x << ", " << r.origin.y << ", " << r.origin.z << ")";
+      if (!direct) continue;
+      ++hits;
+      EXPECT_EQ(direct->body, walked->body) << s.name;
+      EXPECT_EQ(direct->distance, walked->distance) << s.name;
+      EXPECT_EQ(direct->triangleIndex, walked->triangleIndex) << s.name;
+      EXPECT_TRUE(direct->normal == walked->normal && direct->point == walked->point) << s.name;
+    }
+    EXPECT_GT(hits, 1500) << s.name << ": the ground rays hit";
   }
 }
 
