@@ -164,8 +164,15 @@ class Runtime {
     std::vector<T*> out;
     CollectActive(
         [](Component* c) -> bool { return dynamic_cast<T*>(c) != nullptr; },
-        // `accepts` has checked the type: the cast needs no second look.
-        [&out](Component* c) { out.push_back(static_cast<T*>(c)); });
+        // `accepts` has checked the type: a cast down needs no second look (one across, to
+        // an interface beside Component, still goes through the type information).
+        [&out](Component* c) {
+          if constexpr (requires { static_cast<T*>(c); }) {
+            out.push_back(static_cast<T*>(c));
+          } else {
+            out.push_back(dynamic_cast<T*>(c));
+          }
+        });
     return out;
   }
 
