@@ -108,6 +108,37 @@ TEST(SpatialGridTest, RemovalFromCrowdedCellsKeepsEveryOtherItem) {
   EXPECT_EQ(grid.EntryCount(), 0u);
 }
 
+// A short run is searched in one block of sixteen read from its start, which reaches
+// into the runs after it and into entries a removal left behind: none of those may be
+// taken for the run's own.
+TEST(SpatialGridTest, RemovalFromAShortRunIgnoresEntriesPastItsEnd) {
+  // One-cell items: cell (0,0,0) and cell (1,0,0) hold entries with the same lowest-cell
+  // bits, and the inserts place their runs next to each other in the entry array.
+  const Aabb first{Vector3(0.1f), Vector3(0.2f)};
+  const Aabb second{Vector3(0.6f, 0.1f, 0.1f), Vector3(0.7f, 0.2f, 0.2f)};
+  SpatialGrid grid(kCell);
+  ASSERT_TRUE(grid.Insert(8, first));
+  ASSERT_TRUE(grid.Insert(7, second));
+  EXPECT_FALSE(grid.Remove(7, first)) << "the same entry in the next cell's run";
+  ASSERT_EQ(grid.EntryCount(), 2u);
+
+  // A removal leaves the old last entry behind the shortened run.
+  ASSERT_TRUE(grid.Insert(9, first));
+  ASSERT_TRUE(grid.Remove(9, first));
+  EXPECT_FALSE(grid.Remove(9, first)) << "the entry the removal left behind";
+  ASSERT_TRUE(grid.Remove(8, first));
+  EXPECT_FALSE(grid.Remove(8, first)) << "an emptied run";
+
+  std::vector<uint32_t> got;
+  grid.Gather({Vector3(-1), Vector3(2)}, got);
+  EXPECT_EQ(got, std::vector<uint32_t>{7});
+  EXPECT_EQ(grid.EntryCount(), 1u);
+  grid.Compact();
+  EXPECT_EQ(grid.Slack(), 0u);
+  EXPECT_TRUE(grid.Remove(7, second));
+  EXPECT_EQ(grid.EntryCount(), 0u);
+}
+
 TEST(SpatialGridTest, RefusesItemsCoveringTooManyCells) {
   SpatialGrid grid(kCell);
   const Aabb big{Vector3(0), Vector3(10)};
