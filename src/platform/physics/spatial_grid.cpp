@@ -80,13 +80,19 @@ uint32_t Entry(uint32_t item, uint32_t lowest) { return item | (lowest << Spatia
 /// during play. The lanes that match give a bit mask, so the place is found without a
 /// scalar rescan, and a run's last partial block is read as its last sixteen entries
 /// (overlapping entries already seen, which did not match).
-uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t entry) {
-  using Lanes = uint32_t __attribute__((vector_size(16)));
+uint32_t FindInLongRun(const uint32_t* run, uint32_t count, uint32_t entry);
+inline uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t entry) {
   if (count < 16) {
     uint32_t i = 0;
     while (i < count && run[i] != entry) ++i;
     return i;
   }
+  return FindInLongRun(run, count, entry);
+}
+// Out of line: its vector registers would crowd the caller's cell loop, which most
+// removals (runs shorter than sixteen) run through alone.
+[[gnu::noinline]] uint32_t FindInLongRun(const uint32_t* run, uint32_t count, uint32_t entry) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
   const Lanes want = {entry, entry, entry, entry};
   auto block = [&](uint32_t at) -> uint32_t {
     Lanes v[4];

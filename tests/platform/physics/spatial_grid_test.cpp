@@ -139,6 +139,48 @@ TEST(SpatialGridTest, RemovalFromAShortRunIgnoresEntriesPastItsEnd) {
   EXPECT_EQ(grid.EntryCount(), 0u);
 }
 
+// Cell coordinates: floor on both sides of zero, bounds exactly on a cell's edge, and
+// bounds beyond the clamp (they share the border cells), each filed, found and removed.
+TEST(SpatialGridTest, FilesBoundsOnEdgesAndBeyondTheClampInTheRightCells) {
+  const float below = std::nextafter(0.5f, 0.0f);
+  const float beyond = std::nextafter(-0.5f, -1.0f);  // the cell before -0.5's
+  struct Case {
+    const char* what;
+    Aabb bounds;
+    Aabb elsewhere;  // a query that must not find it
+  };
+  const Case cases[] = {
+      {"on an edge", {Vector3(0.5f), Vector3(0.5f)}, {Vector3(below), Vector3(below)}},
+      {"just below an edge", {Vector3(below), Vector3(below)}, {Vector3(0.5f), Vector3(0.5f)}},
+      {"negative, on an edge", {Vector3(-0.5f), Vector3(-0.5f)}, {Vector3(beyond), Vector3(beyond)}},
+      {"negative, inside a cell", {Vector3(-0.26f, -1.1f, -0.01f), Vector3(-0.25f, -1.0f, -0.0f)},
+       {Vector3(0.0f, 0.0f, 0.0f), Vector3(0.4f)}},
+      {"minus zero", {Vector3(-0.0f), Vector3(-0.0f)}, {Vector3(-0.1f), Vector3(-0.01f)}},
+      {"beyond the clamp", {Vector3(3e6f, -3e6f, 1e30f), Vector3(3e6f, -3e6f, 1e30f)}, {Vector3(0), Vector3(1)}},
+  };
+  for (const Case& c : cases) {
+    SpatialGrid grid(kCell);
+    ASSERT_TRUE(grid.Insert(42, c.bounds)) << c.what;
+    std::vector<uint32_t> got;
+    grid.Gather(c.bounds, got);
+    EXPECT_EQ(got, std::vector<uint32_t>{42}) << c.what;
+    got.clear();
+    grid.Gather(c.elsewhere, got);
+    EXPECT_TRUE(got.empty()) << c.what;
+    EXPECT_FALSE(grid.Remove(42, c.elsewhere)) << c.what;
+    EXPECT_TRUE(grid.Remove(42, c.bounds)) << c.what;
+    EXPECT_EQ(grid.EntryCount(), 0u) << c.what;
+  }
+  // Far-away bounds share the border cells: two items a long way apart meet there.
+  SpatialGrid grid(kCell);
+  ASSERT_TRUE(grid.Insert(1, {Vector3(1e7f), Vector3(1e7f)}));
+  ASSERT_TRUE(grid.Insert(2, {Vector3(1e9f), Vector3(1e9f)}));
+  std::vector<uint32_t> got;
+  grid.Gather({Vector3(5e8f), Vector3(5e8f)}, got);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<uint32_t>{1, 2}));
+}
+
 TEST(SpatialGridTest, RefusesItemsCoveringTooManyCells) {
   SpatialGrid grid(kCell);
   const Aabb big{Vector3(0), Vector3(10)};
