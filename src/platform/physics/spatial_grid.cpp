@@ -120,10 +120,12 @@ void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
   // An entry is taken where, along every axis, its cell is the item's lowest or the box's
   // lowest: that is the larger of the two low corners, the first cell both share. No
   // branch depends on an entry, so this is a plain streaming loop.
-  auto visitRun = [&](const Cell& c, int32_t x, int32_t y, int32_t z) {
+  auto needAt = [&](int32_t x, int32_t y, int32_t z) {
+    return (x == r.x0 ? 0u : 1u) | (y == r.y0 ? 0u : 2u) | (z == r.z0 ? 0u : 4u);
+  };
+  auto visitRun = [&](const Cell& c, uint32_t need) {
     if (out.size() < n + c.count) out.resize(std::max(n + c.count, out.size() * 2));
     uint32_t* dst = out.data();
-    const uint32_t need = (x == r.x0 ? 0u : 1u) | (y == r.y0 ? 0u : 2u) | (z == r.z0 ? 0u : 4u);
     for (const uint32_t* e = entries_.data() + c.begin, *end = e + c.count; e != end; ++e) {
       dst[n] = *e & kItemMask;
       n += ((*e >> kItemBits) & need) == need;
@@ -136,36 +138,52 @@ void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
       int32_t x, y, z;
       Unkey(c.key, x, y, z);
       if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1 || z < r.z0 || z > r.z1) continue;
-      visitRun(c, x, y, z);
+      visitRun(c, needAt(x, y, z));
     }
   } else if (r.Count() <= kMaxCellsPerItem) {
-    // Touch every cell's table slot first so the lookups' cache misses overlap.
+    // Touch every cell's table slot first so the lookups' cache misses overlap. Each
+    // cell's filter bits are worked out here too (a byte, not its three coordinates).
     uint64_t keys[kMaxCellsPerItem];
-    int32_t coords[kMaxCellsPerItem][3];
+    uint8_t needs[kMaxCellsPerItem];
     size_t cells = 0;
     for (int32_t z = r.z0; z <= r.z1; ++z) {
       for (int32_t y = r.y0; y <= r.y1; ++y) {
         for (int32_t x = r.x0; x <= r.x1; ++x) {
           keys[cells] = Key(x, y, z);
-          coords[cells][0] = x;
-          coords[cells][1] = y;
-          coords[cells][2] = z;
+          needs[cells] = uint8_t(needAt(x, y, z));
           __builtin_prefetch(&table_[Slot(keys[cells])]);
           ++cells;
         }
       }
     }
+    // Then the cells that hold entries, with room for all of them made at once (growing
+    // the buffer cell by cell cost a zero fill each time), and their runs streamed out.
+    const Cell* found[kMaxCellsPerItem];
+    size_t runs = 0;
+    size_t total = 0;
     for (size_t i = 0; i < cells; ++i) {
-      if (const Cell* c = Find(keys[i])) {
-        __builtin_prefetch(entries_.data() + c->begin);
-        visitRun(*c, coords[i][0], coords[i][1], coords[i][2]);
+      const Cell* c = Find(keys[i]);
+      if (!c || c->count == 0) continue;
+      __builtin_prefetch(entries_.data() + c->begin);
+      needs[runs] = needs[i];
+      found[runs++] = c;
+      total += c->count;
+    }
+    if (out.size() < n + total) out.resize(n + total);
+    uint32_t* dst = out.data();
+    const uint32_t* entries = entries_.data();
+    for (size_t k = 0; k < runs; ++k) {
+      const uint32_t need = needs[k];
+      for (const uint32_t *e = entries + found[k]->begin, *end = e + found[k]->count; e != end; ++e) {
+        dst[n] = *e & kItemMask;
+        n += ((*e >> kItemBits) & need) == need;
       }
     }
   } else {
     for (int32_t z = r.z0; z <= r.z1; ++z) {
       for (int32_t y = r.y0; y <= r.y1; ++y) {
         for (int32_t x = r.x0; x <= r.x1; ++x) {
-          if (const Cell* c = Find(Key(x, y, z))) visitRun(*c, x, y, z);
+          if (const Cell* c = Find(Key(x, y, z))) visitRun(*c, needAt(x, y, z));
         }
       }
     }
