@@ -144,14 +144,16 @@ void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
     // Touch every cell's table slot first so the lookups' cache misses overlap. Each
     // cell's filter bits are worked out here too (a byte, not its three coordinates).
     uint64_t keys[kMaxCellsPerItem];
+    size_t slots[kMaxCellsPerItem];  // worked out once: the prefetch and the look-up share it
     uint8_t needs[kMaxCellsPerItem];
     size_t cells = 0;
     for (int32_t z = r.z0; z <= r.z1; ++z) {
       for (int32_t y = r.y0; y <= r.y1; ++y) {
         for (int32_t x = r.x0; x <= r.x1; ++x) {
           keys[cells] = Key(x, y, z);
+          slots[cells] = Slot(keys[cells]);
           needs[cells] = uint8_t(needAt(x, y, z));
-          __builtin_prefetch(&table_[Slot(keys[cells])]);
+          __builtin_prefetch(&table_[slots[cells]]);
           ++cells;
         }
       }
@@ -162,7 +164,7 @@ void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
     size_t runs = 0;
     size_t total = 0;
     for (size_t i = 0; i < cells; ++i) {
-      const Cell* c = Find(keys[i]);
+      const Cell* c = FindFrom(slots[i], keys[i]);
       if (!c || c->count == 0) continue;
       __builtin_prefetch(entries_.data() + c->begin);
       needs[runs] = needs[i];
