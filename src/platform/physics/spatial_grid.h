@@ -153,8 +153,17 @@ class SpatialGrid {
   }
   size_t Slot(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
 
-  const Cell* Find(uint64_t key) const { return table_.empty() ? nullptr : FindFrom(Slot(key), key); }
-  /// `Find` with the key's slot already worked out (the table is not empty).
+  const Cell* Find(uint64_t key) const {
+    if (table_.empty()) return nullptr;
+    const size_t mask = table_.size() - 1;
+    for (size_t i = Slot(key);; i = (i + 1) & mask) {
+      const Cell& c = table_[i];
+      if (c.key == key) return &c;
+      if (c.key == kEmpty) return nullptr;
+    }
+  }
+  /// `Find` with the key's slot already worked out (the table is not empty). Written
+  /// apart: `Find` through it compiled to a slower removal.
   const Cell* FindFrom(size_t slot, uint64_t key) const {
     const size_t mask = table_.size() - 1;
     for (size_t i = slot;; i = (i + 1) & mask) {
