@@ -131,8 +131,9 @@ physics::World& PhysicsService::WorldOf(Scene& scene) {
 }
 
 physics::Pose PhysicsService::PoseOf(const Collider& c) const {
-  const Transform& t = c.GetTransform();
-  return {t.Position(), t.Rotation(), t.LossyScale()};
+  physics::Pose pose;
+  c.GetTransform().GetPositionRotationAndScale(pose.position, pose.rotation, pose.scale);
+  return pose;
 }
 
 physics::MeshShapeRef PhysicsService::MeshShapeFor(const std::shared_ptr<const Mesh>& mesh, const std::string& name) {

@@ -80,13 +80,19 @@ uint32_t Entry(uint32_t item, uint32_t lowest) { return item | (lowest << Spatia
 /// during play. The lanes that match give a bit mask, so the place is found without a
 /// scalar rescan, and a run's last partial block is read as its last sixteen entries
 /// (overlapping entries already seen, which did not match).
-uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t entry) {
-  using Lanes = uint32_t __attribute__((vector_size(16)));
+uint32_t FindInLongRun(const uint32_t* run, uint32_t count, uint32_t entry);
+inline uint32_t FindInRun(const uint32_t* run, uint32_t count, uint32_t entry) {
   if (count < 16) {
     uint32_t i = 0;
     while (i < count && run[i] != entry) ++i;
     return i;
   }
+  return FindInLongRun(run, count, entry);
+}
+// Out of line: its vector registers would crowd the caller's cell loop, which most
+// removals (runs shorter than sixteen) run through alone.
+[[gnu::noinline]] uint32_t FindInLongRun(const uint32_t* run, uint32_t count, uint32_t entry) {
+  using Lanes = uint32_t __attribute__((vector_size(16)));
   const Lanes want = {entry, entry, entry, entry};
   auto block = [&](uint32_t at) -> uint32_t {
     Lanes v[4];
@@ -114,10 +120,12 @@ void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
   // An entry is taken where, along every axis, its cell is the item's lowest or the box's
   // lowest: that is the larger of the two low corners, the first cell both share. No
   // branch depends on an entry, so this is a plain streaming loop.
-  auto visitRun = [&](const Cell& c, int32_t x, int32_t y, int32_t z) {
+  auto needAt = [&](int32_t x, int32_t y, int32_t z) {
+    return (x == r.x0 ? 0u : 1u) | (y == r.y0 ? 0u : 2u) | (z == r.z0 ? 0u : 4u);
+  };
+  auto visitRun = [&](const Cell& c, uint32_t need) {
     if (out.size() < n + c.count) out.resize(std::max(n + c.count, out.size() * 2));
     uint32_t* dst = out.data();
-    const uint32_t need = (x == r.x0 ? 0u : 1u) | (y == r.y0 ? 0u : 2u) | (z == r.z0 ? 0u : 4u);
     for (const uint32_t* e = entries_.data() + c.begin, *end = e + c.count; e != end; ++e) {
       dst[n] = *e & kItemMask;
       n += ((*e >> kItemBits) & need) == need;
@@ -130,36 +138,54 @@ void SpatialGrid::Gather(const Aabb& box, std::vector<uint32_t>& out) const {
       int32_t x, y, z;
       Unkey(c.key, x, y, z);
       if (x < r.x0 || x > r.x1 || y < r.y0 || y > r.y1 || z < r.z0 || z > r.z1) continue;
-      visitRun(c, x, y, z);
+      visitRun(c, needAt(x, y, z));
     }
   } else if (r.Count() <= kMaxCellsPerItem) {
-    // Touch every cell's table slot first so the lookups' cache misses overlap.
+    // Touch every cell's table slot first so the lookups' cache misses overlap. Each
+    // cell's filter bits are worked out here too (a byte, not its three coordinates).
     uint64_t keys[kMaxCellsPerItem];
-    int32_t coords[kMaxCellsPerItem][3];
+    size_t slots[kMaxCellsPerItem];  // worked out once: the prefetch and the look-up share it
+    uint8_t needs[kMaxCellsPerItem];
     size_t cells = 0;
     for (int32_t z = r.z0; z <= r.z1; ++z) {
       for (int32_t y = r.y0; y <= r.y1; ++y) {
         for (int32_t x = r.x0; x <= r.x1; ++x) {
           keys[cells] = Key(x, y, z);
-          coords[cells][0] = x;
-          coords[cells][1] = y;
-          coords[cells][2] = z;
-          __builtin_prefetch(&table_[Slot(keys[cells])]);
+          slots[cells] = Slot(keys[cells]);
+          needs[cells] = uint8_t(needAt(x, y, z));
+          __builtin_prefetch(&table_[slots[cells]]);
           ++cells;
         }
       }
     }
+    // Then the cells that hold entries, with room for all of them made at once (growing
+    // the buffer cell by cell cost a zero fill each time), and their runs streamed out.
+    const Cell* found[kMaxCellsPerItem];
+    size_t runs = 0;
+    size_t total = 0;
     for (size_t i = 0; i < cells; ++i) {
-      if (const Cell* c = Find(keys[i])) {
-        __builtin_prefetch(entries_.data() + c->begin);
-        visitRun(*c, coords[i][0], coords[i][1], coords[i][2]);
+      const Cell* c = FindFrom(slots[i], keys[i]);
+      if (!c || c->count == 0) continue;
+      __builtin_prefetch(entries_.data() + c->begin);
+      needs[runs] = needs[i];
+      found[runs++] = c;
+      total += c->count;
+    }
+    if (out.size() < n + total) out.resize(n + total);
+    uint32_t* dst = out.data();
+    const uint32_t* entries = entries_.data();
+    for (size_t k = 0; k < runs; ++k) {
+      const uint32_t need = needs[k];
+      for (const uint32_t *e = entries + found[k]->begin, *end = e + found[k]->count; e != end; ++e) {
+        dst[n] = *e & kItemMask;
+        n += ((*e >> kItemBits) & need) == need;
       }
     }
   } else {
     for (int32_t z = r.z0; z <= r.z1; ++z) {
       for (int32_t y = r.y0; y <= r.y1; ++y) {
         for (int32_t x = r.x0; x <= r.x1; ++x) {
-          if (const Cell* c = Find(Key(x, y, z))) visitRun(*c, x, y, z);
+          if (const Cell* c = Find(Key(x, y, z))) visitRun(*c, needAt(x, y, z));
         }
       }
     }

@@ -132,8 +132,24 @@ class SpatialGrid {
     const auto i = int32_t(f);
     return i - int32_t(float(i) > f);
   }
+  /// `Coord` of the six bounds at once, lane by lane with the same operations (so to the
+  /// same cells): four-lane vectors, which GCC and Clang lower to SSE2, NEON or WebAssembly
+  /// SIMD. A removal and a gather start here.
   Range RangeOf(const Aabb& b) const {
-    return {Coord(b.min.x), Coord(b.min.y), Coord(b.min.z), Coord(b.max.x), Coord(b.max.y), Coord(b.max.z)};
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = int32_t __attribute__((vector_size(16)));
+    const F4 lo = {-float(kCoordLimit), -float(kCoordLimit), -float(kCoordLimit), -float(kCoordLimit)};
+    const F4 hi = {float(kCoordLimit - 1), float(kCoordLimit - 1), float(kCoordLimit - 1), float(kCoordLimit - 1)};
+    auto coords = [&](F4 v) {
+      F4 f = v * invCellSize_;
+      f = f > lo ? f : lo;  // also catches NaN
+      f = f < hi ? f : hi;
+      const I4 i = __builtin_convertvector(f, I4);
+      return i + (__builtin_convertvector(i, F4) > f);  // a true lane is -1
+    };
+    const I4 a = coords(F4{b.min.x, b.min.y, b.min.z, b.max.x});
+    const I4 c = coords(F4{b.max.y, b.max.z, 0.0f, 0.0f});
+    return {a[0], a[1], a[2], a[3], c[0], c[1]};
   }
   size_t Slot(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
 
@@ -141,6 +157,16 @@ class SpatialGrid {
     if (table_.empty()) return nullptr;
     const size_t mask = table_.size() - 1;
     for (size_t i = Slot(key);; i = (i + 1) & mask) {
+      const Cell& c = table_[i];
+      if (c.key == key) return &c;
+      if (c.key == kEmpty) return nullptr;
+    }
+  }
+  /// `Find` with the key's slot already worked out (the table is not empty). Written
+  /// apart: `Find` through it compiled to a slower removal.
+  const Cell* FindFrom(size_t slot, uint64_t key) const {
+    const size_t mask = table_.size() - 1;
+    for (size_t i = slot;; i = (i + 1) & mask) {
       const Cell& c = table_[i];
       if (c.key == key) return &c;
       if (c.key == kEmpty) return nullptr;

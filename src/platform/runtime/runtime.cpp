@@ -122,7 +122,8 @@ bool Runtime::Participates(const Component& component) const {
   return options_.mode == RunMode::Play || component.Type().runsInAuthoring;
 }
 
-bool Runtime::ShouldBeLive(const Component& c) {
+// Inline: deactivating a cut unit asks it of each of the unit's components.
+inline bool Runtime::ShouldBeLive(const Component& c) {
   return c.created_ && c.IsActiveAndEnabled() && c.GetScene() != nullptr;
 }
 
@@ -229,7 +230,15 @@ void Runtime::RefreshLivenessOfOne(SceneObject& object, bool deactivating) {
     if (deactivating && c->routineCount_ != 0 && !c->GetSceneObject().ActiveInHierarchy()) routines_.StopAllOf(*c);
     if (!c->created_) continue;
     const bool live = ShouldBeLive(*c);
-    if (live != c->wasLive_) SetLive(*c, live);
+    if (live == c->wasLive_) continue;
+    if (live) {
+      SetLive(*c, true);
+    } else {
+      // SetLive(*c, false) written out: every component of a cut unit leaves this way.
+      c->wasLive_ = false;
+      LeaveFrameLists(*c);
+      CallOnDisabled(*c);
+    }
   }
 }
 

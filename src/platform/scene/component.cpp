@@ -22,17 +22,12 @@ Component::Component(const Component& other) : Object(other), typeIndex_(other.t
 
 Component::~Component() = default;
 
-Scene* Component::GetScene() const { return owner_ ? owner_->GetScene() : nullptr; }
 Runtime* Component::GetRuntime() const { return owner_ ? owner_->GetRuntime() : nullptr; }
 
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (Runtime* rt = GetRuntime()) rt->OnEnabledChanged(*this);
-}
-
-bool Component::IsActiveAndEnabled() const {
-  return enabled_ && !IsDestroyed() && owner_ && owner_->ActiveInHierarchy() && !owner_->IsDestroyed();
 }
 
 RoutineHandle Component::StartRoutine(Routine routine) {

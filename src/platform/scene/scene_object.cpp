@@ -89,6 +89,13 @@ void Transform::GetPositionAndRotation(Vector3& position, Quaternion& rotation) 
   rotation = world.rotation;
 }
 
+void Transform::GetPositionRotationAndScale(Vector3& position, Quaternion& rotation, Vector3& scale) const {
+  const WorldPose world = World();
+  position = world.position;
+  rotation = world.rotation;
+  scale = world.scale;
+}
+
 Vector3 Transform::LossyScale() const { return World().scale; }
 
 namespace {

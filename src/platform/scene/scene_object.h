@@ -49,6 +49,8 @@ class Transform {
   Quaternion Rotation() const;
   /// Both at once: an object without children derives its world pose at each read.
   void GetPositionAndRotation(Vector3& position, Quaternion& rotation) const;
+  /// All three at once (a collider's pose sync reads them every time its object moves).
+  void GetPositionRotationAndScale(Vector3& position, Quaternion& rotation, Vector3& scale) const;
   /// World scale as the product of the local scales up the chain (ignores skew).
   Vector3 LossyScale() const;
   void SetPosition(const Vector3& p);
@@ -282,6 +284,11 @@ T* Component::GetComponentInParent(bool includeInactive) const {
 }
 
 inline Transform& Component::GetTransform() const { return owner_->GetTransform(); }
+// Inline: the runtime asks both of every component of a cut unit.
+inline Scene* Component::GetScene() const { return owner_ ? owner_->GetScene() : nullptr; }
+inline bool Component::IsActiveAndEnabled() const {
+  return enabled_ && !IsDestroyed() && owner_ && owner_->ActiveInHierarchy() && !owner_->IsDestroyed();
+}
 
 // A transform lives only inside its scene object, so the owner is found from its own
 // address (a pointer per object less; 200,000 objects a level).

@@ -108,6 +108,79 @@ TEST(SpatialGridTest, RemovalFromCrowdedCellsKeepsEveryOtherItem) {
   EXPECT_EQ(grid.EntryCount(), 0u);
 }
 
+// A short run is searched in one block of sixteen read from its start, which reaches
+// into the runs after it and into entries a removal left behind: none of those may be
+// taken for the run's own.
+TEST(SpatialGridTest, RemovalFromAShortRunIgnoresEntriesPastItsEnd) {
+  // One-cell items: cell (0,0,0) and cell (1,0,0) hold entries with the same lowest-cell
+  // bits, and the inserts place their runs next to each other in the entry array.
+  const Aabb first{Vector3(0.1f), Vector3(0.2f)};
+  const Aabb second{Vector3(0.6f, 0.1f, 0.1f), Vector3(0.7f, 0.2f, 0.2f)};
+  SpatialGrid grid(kCell);
+  ASSERT_TRUE(grid.Insert(8, first));
+  ASSERT_TRUE(grid.Insert(7, second));
+  EXPECT_FALSE(grid.Remove(7, first)) << "the same entry in the next cell's run";
+  ASSERT_EQ(grid.EntryCount(), 2u);
+
+  // A removal leaves the old last entry behind the shortened run.
+  ASSERT_TRUE(grid.Insert(9, first));
+  ASSERT_TRUE(grid.Remove(9, first));
+  EXPECT_FALSE(grid.Remove(9, first)) << "the entry the removal left behind";
+  ASSERT_TRUE(grid.Remove(8, first));
+  EXPECT_FALSE(grid.Remove(8, first)) << "an emptied run";
+
+  std::vector<uint32_t> got;
+  grid.Gather({Vector3(-1), Vector3(2)}, got);
+  EXPECT_EQ(got, std::vector<uint32_t>{7});
+  EXPECT_EQ(grid.EntryCount(), 1u);
+  grid.Compact();
+  EXPECT_EQ(grid.Slack(), 0u);
+  EXPECT_TRUE(grid.Remove(7, second));
+  EXPECT_EQ(grid.EntryCount(), 0u);
+}
+
+// Cell coordinates: floor on both sides of zero, bounds exactly on a cell's edge, and
+// bounds beyond the clamp (they share the border cells), each filed, found and removed.
+TEST(SpatialGridTest, FilesBoundsOnEdgesAndBeyondTheClampInTheRightCells) {
+  const float below = std::nextafter(0.5f, 0.0f);
+  const float beyond = std::nextafter(-0.5f, -1.0f);  // the cell before -0.5's
+  struct Case {
+    const char* what;
+    Aabb bounds;
+    Aabb elsewhere;  // a query that must not find it
+  };
+  const Case cases[] = {
+      {"on an edge", {Vector3(0.5f), Vector3(0.5f)}, {Vector3(below), Vector3(below)}},
+      {"just below an edge", {Vector3(below), Vector3(below)}, {Vector3(0.5f), Vector3(0.5f)}},
+      {"negative, on an edge", {Vector3(-0.5f), Vector3(-0.5f)}, {Vector3(beyond), Vector3(beyond)}},
+      {"negative, inside a cell", {Vector3(-0.26f, -1.1f, -0.01f), Vector3(-0.25f, -1.0f, -0.0f)},
+       {Vector3(0.0f, 0.0f, 0.0f), Vector3(0.4f)}},
+      {"minus zero", {Vector3(-0.0f), Vector3(-0.0f)}, {Vector3(-0.1f), Vector3(-0.01f)}},
+      {"beyond the clamp", {Vector3(3e6f, -3e6f, 1e30f), Vector3(3e6f, -3e6f, 1e30f)}, {Vector3(0), Vector3(1)}},
+  };
+  for (const Case& c : cases) {
+    SpatialGrid grid(kCell);
+    ASSERT_TRUE(grid.Insert(42, c.bounds)) << c.what;
+    std::vector<uint32_t> got;
+    grid.Gather(c.bounds, got);
+    EXPECT_EQ(got, std::vector<uint32_t>{42}) << c.what;
+    got.clear();
+    grid.Gather(c.elsewhere, got);
+    EXPECT_TRUE(got.empty()) << c.what;
+    EXPECT_FALSE(grid.Remove(42, c.elsewhere)) << c.what;
+    EXPECT_TRUE(grid.Remove(42, c.bounds)) << c.what;
+    EXPECT_EQ(grid.EntryCount(), 0u) << c.what;
+  }
+  // Far-away bounds share the border cells: two items a long way apart meet there.
+  SpatialGrid grid(kCell);
+  ASSERT_TRUE(grid.Insert(1, {Vector3(1e7f), Vector3(1e7f)}));
+  ASSERT_TRUE(grid.Insert(2, {Vector3(1e9f), Vector3(1e9f)}));
+  std::vector<uint32_t> got;
+  grid.Gather({Vector3(5e8f), Vector3(5e8f)}, got);
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, (std::vector<uint32_t>{1, 2}));
+}
+
 TEST(SpatialGridTest, RefusesItemsCoveringTooManyCells) {
   SpatialGrid grid(kCell);
   const Aabb big{Vector3(0), Vector3(10)};
