@@ -10,6 +10,7 @@
 #include "platform/physics/volumes.h"
 
 #include <btBulletCollisionCommon.h>
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 
@@ -28,6 +29,9 @@ namespace detail {
 struct MeshShapeBackend {
   std::unique_ptr<btTriangleIndexVertexArray> triangles;
   std::unique_ptr<btBvhTriangleMeshShape> bvh;
+  // The lattice the tree's boxes are quantized to (the tree itself is built lazily): set
+  // from the same bounds the tree's build takes.
+  btQuantizedBvh lattice;
 };
 
 }  // namespace detail
@@ -116,6 +120,7 @@ MeshShape::MeshShape(Private, std::string name, std::vector<Vector3> positions,
       static_cast<int>(sizeof(Vector3)));
   // The tree is built on the first ray that needs it: with a ray grid, only long rays do.
   backend_->bvh = std::make_unique<btBvhTriangleMeshShape>(backend_->triangles.get(), true, false);
+  backend_->lattice.setQuantizationValues(backend_->bvh->getLocalAabbMin(), backend_->bvh->getLocalAabbMax());
   BuildRayGrid();
   if (!rayGrid_) EnsureTree();
 }
@@ -498,6 +503,88 @@ struct MeshWorld::Impl::TreeTriangleCallback final : btTriangleRaycastCallback {
   int triangle = -1;
 };
 
+namespace {
+
+/// The back end's box test of a segment, set up as its tree walk and its broadphase set
+/// it up: the direction's inverse (a zero component counts as 1e18), its signs and the
+/// segment's length along it. Against a box it answers as they do: where the segment
+/// grazes a box (a fixed coordinate on or near a face; a hit within the triangle test's
+/// tolerance just outside a triangle's box) they cull what the triangle test alone would
+/// take, and the grid walk must cull it too.
+struct BackEndRay {
+  /// The collision world's broadphase normalizes the direction plainly, the tree's walk
+  /// safely (a vanishing one becomes the x axis).
+  enum class Test { Broadphase, Tree };
+  BackEndRay(const btVector3& from, const btVector3& to, Test test) : from(from) {
+    btVector3 d = to - from;
+    if (test == Test::Broadphase) {
+      d.normalize();
+    } else {
+      d.safeNormalize();
+    }
+    lambdaMax = d.dot(to - from);
+    for (int i = 0; i < 3; ++i) {
+      inverse[i] = d[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / d[i];
+      sign[i] = inverse[i] < 0.0;
+    }
+    boxMin = boxMax = from;
+    boxMin.setMin(to);
+    boxMax.setMax(to);
+  }
+  bool Meets(const btVector3& min, const btVector3& max) const {
+    const btVector3 bounds[2] = {min, max};
+    btScalar t = 1.0f;
+    return btRayAabb2(from, inverse, sign, bounds, t, 0.0f, lambdaMax);
+  }
+  btVector3 from, inverse, boxMin, boxMax;
+  unsigned int sign[3];
+  btScalar lambdaMax;
+};
+
+/// Whether the back end's tree walk reaches triangle `tri` of `shape` along `ray` (mesh
+/// frame): its leaf box, as the tree's build makes it, passes the walk's two tests. Every
+/// box above a leaf holds it, so they pass where the leaf does.
+bool TreeReaches(const MeshShape& shape, const btQuantizedBvh& lattice, uint32_t tri, const BackEndRay& ray) {
+  const auto& pos = shape.Positions();
+  const uint32_t* idx = &shape.Indices()[static_cast<size_t>(tri) * 3];
+  btVector3 min(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), max(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT);
+  for (int k = 0; k < 3; ++k) {
+    min.setMin(ToBt(pos[idx[k]]));
+    max.setMax(ToBt(pos[idx[k]]));
+  }
+  // The build widens flat boxes to 0.002 before quantizing them.
+  for (int i = 0; i < 3; ++i) {
+    if (max[i] - min[i] < btScalar(0.002)) {
+      max[i] = max[i] + btScalar(0.001);
+      min[i] = min[i] - btScalar(0.001);
+    }
+  }
+  unsigned short leafMin[3], leafMax[3], rayMin[3], rayMax[3];
+  lattice.quantize(leafMin, min, 0);
+  lattice.quantize(leafMax, max, 1);
+  lattice.quantizeWithClamp(rayMin, ray.boxMin, 0);
+  lattice.quantizeWithClamp(rayMax, ray.boxMax, 1);
+  if (!testQuantizedAabbAgainstQuantizedAabb(rayMin, rayMax, leafMin, leafMax)) return false;
+  return ray.Meets(lattice.unQuantize(leafMin), lattice.unQuantize(leafMax));
+}
+
+/// Whether `p` lies strictly inside `box`: a segment whose ends both do passes the back
+/// end's box test.
+bool Holds(const btDbvtVolume& box, const btVector3& p) {
+  for (int i = 0; i < 3; ++i)
+    if (!(box.Mins()[i] < p[i] && p[i] < box.Maxs()[i])) return false;
+  return true;
+}
+
+/// The box the back end's broadphase holds for `object` (the boxes above it hold it, so
+/// they pass where it does); null when it holds none.
+const btDbvtVolume* BroadphaseBox(const btCollisionObject& object) {
+  const auto* proxy = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle());
+  return proxy && proxy->leaf ? &proxy->leaf->volume : nullptr;
+}
+
+}  // namespace
+
 /// The tree's own triangle test and hit rule, fed with the triangles of the grid cells a
 /// ray crosses: the same segment in the same frame gives the same hits, to the bit. Two
 /// triangles at exactly the same distance (a ray through an edge of a flat face) are a
@@ -513,6 +600,13 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
         haveBest(haveBest) {}
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
     if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    // A hit within the triangle test's tolerance outside the triangle may lie outside its
+    // box, where the tree's walk never reaches it. (A hit well inside is inside the box.)
+    if (!wellInside) {
+      if (!treeRay) treeRay.emplace(m_from, m_to, BackEndRay::Test::Tree);
+      if (!TreeReaches(*entry.shape, entry.shape->Backend().lattice, static_cast<uint32_t>(tri), *treeRay))
+        return m_hitFraction;
+    }
     // (A triangle filed in several cells is met again: that is no tie.)
     if (haveBest && fraction == best) {
       tie = true;
@@ -533,8 +627,21 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     const Vector3 ab = pos[idx[1]] - a, ac = pos[idx[2]] - a;
     const Vector3 p = glm::cross(d, ac);
     const float det = glm::dot(ab, p);
-    // det <= 0: the face looks along the ray or is edge-on; the tree's test refuses both.
-    if (!(det > 0.0f)) return;
+    if (careful) {
+      // det is the sine of the angle between ray and face, times the face's |ab x ac|.
+      const Vector3 n = glm::cross(ab, ac);
+      if (det * det < kNearlyInPlane * glm::dot(n, n)) {
+        Exact(tri, false);
+        return;
+      }
+    }
+    // det < 0: the face looks along the ray, which the tree's test refuses. det == 0: the
+    // ray lies in the face's plane (an axis ray across a box's flat face), where the tree's
+    // test rests on rounding alone: it decides.
+    if (!(det > 0.0f)) {
+      if (det == 0.0f) Exact(tri, false);
+      return;
+    }
     constexpr float kLoose = 1e-3f;  // in barycentric terms; the tree's edge tolerance is 1e-4
     const Vector3 sa = o - a;
     const float u = glm::dot(sa, p);
@@ -545,18 +652,37 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     const float t = glm::dot(ac, q);
     const float limit = haveBest ? best * span : span;
     if (t < -kLoose * span * det || t > (limit + kLoose * span) * det) return;
+    constexpr float kInside = 1e-2f;  // in barycentric terms, far above the rounding
+    Exact(tri, u >= kInside * det && v >= kInside * det && u + v <= (1.0f - kInside) * det);
+  }
+
+  /// The tree's own test of triangle `tri`; `inside`: the ray passes well inside it.
+  void Exact(uint32_t tri, bool inside) {
+    wellInside = inside;
+    const auto& pos = entry.shape->Positions();
+    const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
     // Equal distances reach reportHit as well, so that a tie is seen.
     m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
-    btVector3 v3[3] = {ToBt(a), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
+    btVector3 v3[3] = {ToBt(pos[idx[0]]), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
     processTriangle(v3, 0, static_cast<int>(tri));
   }
 
   const Entry& entry;
+  std::optional<BackEndRay> treeRay;  // made for the first hit near a triangle's edge
+  bool wellInside = false;
   Vector3 direction;
   btScalar best;
   bool haveBest;
   bool tie = false;
   int triangle = -1;
+  /// A ray with a fixed coordinate runs along the edges and through the vertices of
+  /// flat-faced meshes, nearly in the planes of their faces, where the tree's test rests on
+  /// rounding that the quick test cannot bound: such faces go to the tree's test at once.
+  bool careful = false;
+  /// The squared sine of the angle below which a face counts as nearly in the ray's path:
+  /// at three degrees the rounding of either test is a few hundredths of the quick one's
+  /// slack.
+  static constexpr float kNearlyInPlane = 0.05f * 0.05f;
 };
 
 namespace {
@@ -581,26 +707,12 @@ bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb
   return true;
 }
 
-}  // namespace
-
-namespace {
-
-/// Whether the collision world's broadphase passes the segment on to `object`'s tree: its
-/// ray test against the body's box, set up as the world's ray test sets it up (the box is
-/// the mesh's exact bounds, so a ray along an axis in the plane of a face is culled here).
-/// A box that holds this one passes whatever it passes, so the body's own box decides.
+/// Whether the collision world's broadphase passes the segment on to `object`'s tree (the
+/// box is the mesh's exact bounds, so a ray along an axis in the plane of a face is culled
+/// here). A box that holds this one passes whatever it passes, so the body's own decides.
 bool BroadphaseReaches(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
-  btVector3 rayDir = to - from;
-  rayDir.normalize();
-  btVector3 inverse;
-  for (int i = 0; i < 3; ++i) inverse[i] = rayDir[i] == btScalar(0.0) ? btScalar(BT_LARGE_FLOAT) : btScalar(1.0) / rayDir[i];
-  const unsigned int signs[3] = {inverse[0] < 0.0, inverse[1] < 0.0, inverse[2] < 0.0};
-  const btScalar lambdaMax = rayDir.dot(to - from);
   const btDbvtVolume& box = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle())->leaf->volume;
-  const btVector3 point(0, 0, 0);  // the ray's own box: none
-  const btVector3 bounds[2] = {box.Mins() - point, box.Maxs() - point};
-  btScalar tmin = 1.f;
-  return btRayAabb2(from, inverse, signs, bounds, tmin, 0.f, lambdaMax);
+  return BackEndRay(from, to, BackEndRay::Test::Broadphase).Meets(box.Mins(), box.Maxs());
 }
 
 // Rays longer than this many cells of a mesh's grid descend the tree instead: the walk's
@@ -609,12 +721,16 @@ constexpr float kMaxGridCells = 48.0f;
 // Cells walked between two looks at the clearance field.
 constexpr float kWalkCells = 4.0f;
 
+// A coordinate that a ray keeps (nearly) fixed.
+bool Fixed(float component) { return std::abs(component) < 1e-30f; }
+
 }  // namespace
 
 bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& direction, float length,
                                   uint32_t layerMask, bool ignoreTriggers, std::optional<GridHit>& best) const {
   const btVector3 fromWorld = ToBt(origin);
   const btVector3 toWorld = ToBt(origin + direction * length);
+  std::optional<BackEndRay> worldRay;  // made for the first mesh whose box holds not the whole ray
   btScalar bestFraction = 1.0f;
   for (size_t slot = 0; slot < entries.size(); ++slot) {
     const Entry& e = entries[slot];
@@ -632,15 +748,19 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     }
     const Vector3 o = FromBt(from);
     const Vector3 segment = FromBt(to) - o;
-    // A ray along an axis (the snaps cast along up, forward and right) meets the tree's
-    // box tests edge-on, where they cull triangles that the triangle test alone would take:
-    // such rays go to the tree, so that their hits stay the tree's to the bit.
-    if (segment.x == 0.0f || segment.y == 0.0f || segment.z == 0.0f) return false;
+    // What the broadphase does not reach, the tree ray never sees.
+    const btDbvtVolume* box = BroadphaseBox(*e.object);
+    if (!box) return false;
+    if (!Holds(*box, fromWorld) || !Holds(*box, toWorld)) {
+      if (!worldRay) worldRay.emplace(fromWorld, toWorld, BackEndRay::Test::Broadphase);
+      if (!worldRay->Meets(box->Mins(), box->Maxs())) continue;
+    }
     const float span = glm::length(segment);
     if (!(span > 0.0f) || !std::isfinite(span)) return false;
     if (!(span <= kMaxGridCells * grid->CellSize())) return false;
     const Vector3 d = segment / span;
     GridTriangleCallback cb(from, to, e, direction, bestFraction, best.has_value());
+    cb.careful = Fixed(segment.x) || Fixed(segment.y) || Fixed(segment.z);
     for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
     // Walking stops after the cell of the best hit; a little beyond it, so that rounding
     // never ends the walk before a cell the tree would have looked into.

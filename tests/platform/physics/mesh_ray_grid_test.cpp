@@ -84,6 +84,44 @@ std::vector<Ray> RaysFor(const SurfaceCase& s, std::mt19937& rng) {
   return rays;
 }
 
+// A grid world and a tree world holding `s`, each with a shape of its own (so that what
+// the grid world builds can be told apart).
+struct TwoWorlds {
+  explicit TwoWorlds(const SurfaceCase& s)
+      : gridShape(MeshShape::Create(s.mesh, s.name)), treeShape(MeshShape::Create(s.mesh, s.name)) {
+    BodyDesc d;
+    d.pose = s.pose;
+    d.layer = kGround;
+    d.shape = gridShape;
+    grid.Add(d);
+    d.shape = treeShape;
+    tree.Add(d);
+  }
+  // Casts every ray in both; the hits must be the same to the bit. Returns the grid's hits.
+  int Compare(const std::string& name, const std::vector<Ray>& rays) {
+    int hits = 0;
+    for (const Ray& r : rays) {
+      const auto a = grid.Raycast(r.origin, r.direction, r.length, kGroundMask);
+      const auto b = tree.Raycast(r.origin, r.direction, r.length, kGroundMask);
+      const auto where = [&] {
+        return testing::Message() << name << ": ray from (" << r.origin.x << ", " << r.origin.y << ", " << r.origin.z
+                                  << ") along (" << r.direction.x << ", " << r.direction.y << ", " << r.direction.z
+                                  << ")";
+      };
+      EXPECT_EQ(a.has_value(), b.has_value()) << where();
+      if (!a || !b) continue;
+      ++hits;
+      EXPECT_EQ(a->distance, b->distance) << where();
+      EXPECT_EQ(a->triangleIndex, b->triangleIndex) << where();
+      EXPECT_TRUE(a->normal == b->normal && a->point == b->point) << where();
+    }
+    return hits;
+  }
+  MeshShapeRef gridShape, treeShape;
+  World grid{WorldSettings{0.5f, true}};
+  World tree{WorldSettings{0.5f, false}};
+};
+
 TEST(MeshRayGrid, RaysThroughTheGridHitWhatTheTreeHitsOnEverySurface) {
   std::mt19937 rng(11);
   for (const SurfaceCase& s : Surfaces()) {
@@ -111,6 +149,61 @@ TEST(MeshRayGrid, RaysThroughTheGridHitWhatTheTreeHitsOnEverySurface) {
       EXPECT_TRUE(a->normal == b->normal && a->point == b->point) << s.name;
     }
     EXPECT_GT(hits, 1500) << s.name << ": the ground rays hit";
+  }
+}
+
+// Rays with a fixed coordinate (the snaps cast along the axes; a player standing on an
+// axis casts across one) meet the back end's box tests edge-on and run along edges,
+// through vertices and in the planes of flat faces, where the triangle test rests on
+// rounding: they must still come out as the tree's, and they need no tree.
+TEST(MeshRayGrid, RaysAlongAndAcrossTheAxesHitWhatTheTreeHitsOnEverySurface) {
+  std::mt19937 rng(5);
+  const Vector3 axes[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (const SurfaceCase& s : Surfaces()) {
+    auto world = [&](const Vector3& local) { return s.pose.position + s.pose.rotation * (s.pose.scale * local); };
+    const std::vector<Vector3>& v = s.mesh.positions;
+    const std::vector<uint32_t>& idx = s.mesh.indices;
+    std::uniform_int_distribution<size_t> vertex(0, v.size() - 1), triangle(0, idx.size() / 3 - 1);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f), angle(0.0f, 6.2831853f);
+    // Along each axis both ways, and across it (in the plane that keeps that coordinate).
+    auto raysThrough = [&](const Vector3& p, int k, std::vector<Ray>& rays) {
+      const Vector3& axis = axes[k];
+      rays.push_back({p - 2.0f * axis, axis, 7.0f});
+      rays.push_back({p + 2.0f * axis, -axis, 7.0f});
+      const float phi = angle(rng);
+      Vector3 across(0.0f);
+      across[(k + 1) % 3] = std::cos(phi);
+      across[(k + 2) % 3] = std::sin(phi);
+      rays.push_back({p - 2.0f * across, across, 5.0f});
+    };
+    // Through points well inside triangles: no two triangles are hit at the same
+    // distance, so no ray needs the tree.
+    std::vector<Ray> inside;
+    for (int i = 0; i < 1500; ++i) {
+      const size_t t = 3 * triangle(rng);
+      const float wa = 0.2f + unit(rng), wb = 0.2f + unit(rng), wc = 0.2f + unit(rng);
+      const Vector3 p = (wa * v[idx[t]] + wb * v[idx[t + 1]] + wc * v[idx[t + 2]]) / (wa + wb + wc);
+      raysThrough(world(p), i % 3, inside);
+    }
+    // Through vertices and edge midpoints, along edges and in the planes of flat faces, and
+    // from the axes' ends at the centre (a spawn point; a pole's vertex is hit there, by
+    // several triangles at the same distance: those rays are the tree's).
+    std::vector<Ray> onEdges;
+    for (int k = 0; k < 3; ++k) {
+      float extent = 0.0f;
+      for (const Vector3& p : v) extent = std::max(extent, std::abs(world(p)[k]));
+      for (const float side : {1.0f, -1.0f}) onEdges.push_back({side * (extent + 1.0f) * axes[k], -side * axes[k], 5.0f});
+    }
+    for (int i = 0; i < 1500; ++i) {
+      raysThrough(world(v[vertex(rng)]), i % 3, onEdges);
+      const size_t t = 3 * triangle(rng);
+      raysThrough(world(0.5f * (v[idx[t]] + v[idx[t + 1]])), (i + 1) % 3, onEdges);
+    }
+    TwoWorlds w(s);
+    const size_t before = w.gridShape->MemoryBytes();
+    EXPECT_GT(w.Compare(s.name, inside), static_cast<int>(inside.size() / 3)) << s.name;
+    EXPECT_EQ(w.gridShape->MemoryBytes(), before) << s.name << ": a ray through a triangle needed the tree";
+    EXPECT_GT(w.Compare(s.name, onEdges), static_cast<int>(onEdges.size() / 3)) << s.name;
   }
 }
 
