@@ -273,6 +273,8 @@ struct MeshWorld::Impl {
     std::unique_ptr<btScaledBvhTriangleMeshShape> scaled;  // only when the scale is not 1
     std::unique_ptr<btCollisionObject> object;
     Pose pose;
+    // The world-to-mesh transform the tree's ray test computes per ray, kept from the pose.
+    btTransform toLocal = btTransform::getIdentity();
     int layer = 0;
     bool trigger = false;
   };
@@ -338,11 +340,13 @@ struct MeshWorld::Impl {
   /// Our own back-face test in the mesh's frame. Bullet's back-face flag is set as well,
   /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
   /// unscaled face normal turned to world space.
-  static bool IsBackFace(const Entry& e, const Vector3& direction, int tri) {
+  static Vector3 LocalDirection(const Entry& e, const Vector3& direction) {
+    return (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
+  }
+  static bool IsBackFace(const Entry& e, const Vector3& localDir, int tri) {
     const auto& pos = e.shape->Positions();
     const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
     const Vector3 n = Cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
-    const Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
     return glm::dot(n, localDir) >= 0.0f;
   }
   struct GridHit {
@@ -386,6 +390,7 @@ void MeshWorld::Add(uint32_t slot, MeshShapeRef shape, const Pose& pose, int lay
   e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                               (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
   e.object->setWorldTransform(ToBt(pose));
+  e.toLocal = e.object->getWorldTransform().inverse();
   impl_->ApplyShape(e);
   // Filters are two-way: the body's group is its layer bit and it accepts every ray.
   impl_->world.addCollisionObject(e.object.get(), static_cast<int>(1u << layer), -1);
@@ -411,6 +416,7 @@ void MeshWorld::SetPose(uint32_t slot, const Pose& pose) {
   Impl::Entry& e = impl_->At(slot);
   e.pose = pose;
   e.object->setWorldTransform(ToBt(pose));
+  e.toLocal = e.object->getWorldTransform().inverse();
   impl_->ApplyShape(e);
   impl_->world.updateSingleAabb(e.object.get());
   impl_->RecomputeBounds();
@@ -463,7 +469,7 @@ struct MeshWorld::Impl::ClosestTriangleCallback final : btCollisionWorld::RayRes
     return r.m_hitFraction;
   }
 
-  bool IsBackFace(const Entry& e, int tri) const { return Impl::IsBackFace(e, direction, tri); }
+  bool IsBackFace(const Entry& e, int tri) const { return Impl::IsBackFace(e, Impl::LocalDirection(e, direction), tri); }
 
   const Impl& impl;
   Vector3 direction;
@@ -481,11 +487,11 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
                        btScalar best, bool haveBest)
       : btTriangleRaycastCallback(from, to, kF_FilterBackfaces),
         entry(e),
-        direction(direction),
+        localDirection(Impl::LocalDirection(e, direction)),
         best(best),
         haveBest(haveBest) {}
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
-    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, localDirection, tri)) return m_hitFraction;
     // (A triangle filed in several cells is met again: that is no tie.)
     if (haveBest && fraction == best) {
       tie = true;
@@ -500,6 +506,8 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
   /// length. A quick, loose test first: only a triangle the ray passes through or close
   /// by (well within what the tree's test accepts) goes to the tree's test.
   void Test(uint32_t tri, const Vector3& o, const Vector3& d, float span) {
+    // The best triangle met again in another cell cannot change the hit.
+    if (static_cast<int>(tri) == triangle) return;
     const auto& pos = entry.shape->Positions();
     const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
     const Vector3& a = pos[idx[0]];
@@ -525,7 +533,7 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
   }
 
   const Entry& entry;
-  Vector3 direction;
+  Vector3 localDirection;
   btScalar best;
   bool haveBest;
   bool tie = false;
@@ -554,6 +562,22 @@ bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb
   return true;
 }
 
+/// Whether `ClipToBox` would keep the whole of [0, maxDistance]: the segment starts in
+/// `box` and ends well inside it (a relative millionth from its faces), so the clip's
+/// divisions could only give exit distances beyond `maxDistance`. No division, so a ray
+/// that stays inside the meshes' bounds skips them.
+bool StaysInBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box) {
+  constexpr float kSafe = 1.000001f;
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    const float travel = d[i] * maxDistance;
+    const float ahead = d[i] > 0.0f ? box.max[i] - o[i] : o[i] - box.min[i];
+    const float behind = d[i] > 0.0f ? o[i] - box.min[i] : box.max[i] - o[i];
+    inside = inside && behind >= 0.0f && ahead >= std::fabs(travel) * kSafe;
+  }
+  return inside;
+}
+
 }  // namespace
 
 namespace {
@@ -578,9 +602,8 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     if (!grid) return false;
     // Into the mesh's frame the way the tree's ray test goes (and, for a scaled mesh,
     // divided by the scale), so that the triangle test sees the very same segment.
-    const btTransform toLocal = e.object->getWorldTransform().inverse();
-    btVector3 from = toLocal * fromWorld;
-    btVector3 to = toLocal * toWorld;
+    btVector3 from = e.toLocal * fromWorld;
+    btVector3 to = e.toLocal * toWorld;
     if (e.scaled) {
       from = from / ToBt(e.pose.scale);
       to = to / ToBt(e.pose.scale);
@@ -640,8 +663,10 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   const Vector3 margin = 1e-3f * (glm::abs(box.max - box.min) + Vector3(1.0f));
   box.min -= margin;
   box.max += margin;
-  float t0, t1;
-  if (!ClipToBox(origin, direction, maxDistance, box, t0, t1)) return std::nullopt;
+  float t0 = 0.0f, t1 = maxDistance;
+  if (!StaysInBox(origin, direction, maxDistance, box) && !ClipToBox(origin, direction, maxDistance, box, t0, t1)) {
+    return std::nullopt;
+  }
 
   const float length = t1;
   uint32_t slot = 0;
