@@ -16,13 +16,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <vector>
 
 namespace platform::physics {
-
 namespace detail {
 
 struct MeshShapeBackend {
@@ -141,7 +141,7 @@ void MeshShape::BuildRayGrid() {
   // a few triangles. Meshes whose triangles are mostly far larger than that use the tree.
   const float size = std::max(static_cast<float>(extent / static_cast<double>(count)),
                               1e-4f * std::max(1.0f, glm::length(max_ - min_)));
-  if (count >= (1u << SpatialGrid::kItemBits) || !(size > 0.0f) || !std::isfinite(size)) return;
+  if (!(size > 0.0f) || !std::isfinite(size)) return;
   // The triangle test accepts points a hair outside a triangle's edges: widen the boxes so
   // that the grid never misses a triangle the test would take.
   const Vector3 pad(1e-3f * size);
@@ -149,10 +149,127 @@ void MeshShape::BuildRayGrid() {
     item.bounds.min -= pad;
     item.bounds.max += pad;
   }
-  auto grid = std::make_unique<SpatialGrid>(size);
+  auto grid = std::make_unique<detail::MeshRayGrid>();
+  grid->cellSize = size;
+  grid->inverseCell = 1.0f / size;
+  struct Range {
+    int32_t lo[3], hi[3];
+  };
+  auto rangeOf = [&](const Aabb& b) {
+    Range r;
+    for (int i = 0; i < 3; ++i) {
+      r.lo[i] = grid->Coord(b.min[i]);
+      r.hi[i] = grid->Coord(b.max[i]);
+    }
+    return r;
+  };
+  auto forEachCell = [](const Range& r, auto&& f) {
+    for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
+      for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
+        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) f(detail::MeshRayGrid::Key(x, y, z));
+  };
+  // A triangle over more than this many cells is tested by every ray instead.
+  constexpr uint64_t kMaxCellsPerTriangle = 64;
   std::vector<uint32_t> refused;
-  grid->Rebuild(items, refused);
-  if (refused.size() * 16 > count) return;  // too uneven: every ray would test the big ones
+  std::vector<uint8_t> filed(count, 0);
+  rayTriangles_.resize(count);
+  bool any = false;
+  for (size_t t = 0; t < count; ++t) {
+    const Range r = rangeOf(items[t].bounds);
+    const uint64_t cells = uint64_t(r.hi[0] - r.lo[0] + 1) * uint64_t(r.hi[1] - r.lo[1] + 1) *
+                           uint64_t(r.hi[2] - r.lo[2] + 1);
+    const Vector3& a = positions_[indices_[3 * t]];
+    const Vector3& b = positions_[indices_[3 * t + 1]];
+    const Vector3& c = positions_[indices_[3 * t + 2]];
+    // The tree's test takes no triangle whose (float) normal is zero: such need no place.
+    if (glm::cross(b - a, c - a) == Vector3(0.0f)) continue;
+    if (cells > kMaxCellsPerTriangle) {
+      refused.push_back(static_cast<uint32_t>(t));
+    } else {
+      filed[t] = 1;
+    }
+    // The planes in double, rounded once: the quick test's own error stays far below its
+    // margin.
+    const glm::dvec3 da(a), ab = glm::dvec3(b) - da, ac = glm::dvec3(c) - da;
+    const glm::dvec3 n = glm::cross(ab, ac);
+    const double nn = glm::dot(n, n);
+    detail::RayTriangle& rt = rayTriangles_[t];
+    rt.corner = a;
+    rt.normal = Vector3(n / std::sqrt(nn));
+    rt.second = Vector3(glm::cross(ac, n) / nn);
+    rt.third = Vector3(glm::cross(n, ab) / nn);
+    const Aabb& box = items[t].bounds;
+    if (any) {
+      grid->bounds.Merge(box);
+    } else {
+      grid->bounds = box;
+      any = true;
+    }
+  }
+  // Cells far out would share the clamped border cells, which the walk cannot step through.
+  const Vector3 far = glm::max(glm::abs(grid->bounds.min), glm::abs(grid->bounds.max));
+  const float reach = std::max(far.x, std::max(far.y, far.z));
+  if (refused.size() * 16 > count || !any || !(reach * grid->inverseCell < float(detail::MeshRayGrid::kCoordLimit / 2))) {
+    // Too uneven (every ray would test the big ones), or too far out.
+    rayTriangles_.clear();
+    rayTriangles_.shrink_to_fit();
+    return;
+  }
+
+  // The cells' table: counted first, sized once (at most 70 % full), then the runs laid
+  // out in the table's order, each in triangle order.
+  std::vector<detail::MeshRayGrid::Cell>& table = grid->table;
+  auto resize = [&](size_t slots) {
+    std::vector<detail::MeshRayGrid::Cell> old = std::move(table);
+    table.assign(slots, detail::MeshRayGrid::Cell{});
+    grid->shift = 64 - std::countr_zero(slots);
+    for (const detail::MeshRayGrid::Cell& c : old) {
+      if (c.key == ~0ull) continue;
+      size_t i = size_t((c.key * 0x9E3779B97F4A7C15ull) >> grid->shift);
+      while (table[i].key != ~0ull) i = (i + 1) & (slots - 1);
+      table[i] = c;
+    }
+  };
+  auto findOrAdd = [&](uint64_t key) -> detail::MeshRayGrid::Cell& {
+    if ((grid->cellCount + 1) * 2 > table.size()) resize(std::max<size_t>(64, table.size() * 2));
+    const size_t mask = table.size() - 1;
+    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);; i = (i + 1) & mask) {
+      detail::MeshRayGrid::Cell& c = table[i];
+      if (c.key == key) return c;
+      if (c.key == ~0ull) {
+        c.key = key;
+        ++grid->cellCount;
+        return c;
+      }
+    }
+  };
+  size_t entries = 0;
+  for (size_t t = 0; t < count; ++t) {
+    if (!filed[t]) continue;
+    forEachCell(rangeOf(items[t].bounds), [&](uint64_t key) {
+      ++findOrAdd(key).count;
+      ++entries;
+    });
+  }
+  resize(std::max<size_t>(64, std::bit_ceil(grid->cellCount * 10 / 7 + 1)));
+  uint32_t begin = 0;
+  for (detail::MeshRayGrid::Cell& c : table) {
+    c.begin = begin;
+    begin += c.count;
+    c.count = 0;
+  }
+  grid->entries.resize(entries);
+  for (size_t t = 0; t < count; ++t) {
+    if (!filed[t]) continue;
+    forEachCell(rangeOf(items[t].bounds), [&](uint64_t key) {
+      for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);; i = (i + 1) & (table.size() - 1)) {
+        detail::MeshRayGrid::Cell& c = table[i];
+        if (c.key != key) continue;
+        grid->entries[c.begin + c.count++] = static_cast<uint32_t>(t);
+        break;
+      }
+    });
+  }
   largeTriangles_ = std::move(refused);
   rayGrid_ = std::move(grid);
   if (largeTriangles_.empty()) BuildClearCells(items, size);
@@ -227,26 +344,6 @@ void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, flo
   clearCells_ = std::move(d);
 }
 
-float MeshShape::ClearDistance(const Vector3& origin, const Vector3& direction, float maxDistance) const {
-  if (clearCells_.empty() || !rayGrid_) return 0.0f;
-  const float cell = rayGrid_->CellSize();
-  const float inv = 1.0f / cell;
-  // A point whose cell lies k cells (chessboard) from every occupied cell is at least
-  // k - 1 cells (Euclidean, which is no shorter) from every triangle.
-  float t = 0.0f;
-  for (int jump = 0; jump < 16 && t < maxDistance; ++jump) {
-    const Vector3 p = origin + direction * t;
-    const int32_t x = FloorCell(p.x, inv) - clearOrigin_[0];
-    const int32_t y = FloorCell(p.y, inv) - clearOrigin_[1];
-    const int32_t z = FloorCell(p.z, inv) - clearOrigin_[2];
-    if (x < 0 || y < 0 || z < 0 || x >= clearSize_[0] || y >= clearSize_[1] || z >= clearSize_[2]) break;
-    const uint8_t k = clearCells_[(static_cast<size_t>(z) * clearSize_[1] + y) * clearSize_[0] + x];
-    if (k < 2) break;
-    t += static_cast<float>(k - 1) * cell;
-  }
-  return t;
-}
-
 MeshShape::~MeshShape() = default;
 
 size_t MeshShape::MemoryBytes() const {
@@ -254,7 +351,8 @@ size_t MeshShape::MemoryBytes() const {
                  normals_.capacity() * sizeof(Vector3) + indices_.capacity() * sizeof(uint32_t) +
                  sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape) +
                  largeTriangles_.capacity() * sizeof(uint32_t) +
-                 (rayGrid_ ? rayGrid_->MemoryBytes() : 0) + clearCells_.capacity();
+                 (rayGrid_ ? rayGrid_->MemoryBytes() : 0) + clearCells_.capacity() +
+                 rayTriangles_.capacity() * sizeof(detail::RayTriangle);
   if (btOptimizedBvh* tree = backend_->bvh->getOptimizedBvh()) {
     bytes += sizeof(btOptimizedBvh) +
              static_cast<size_t>(tree->getQuantizedNodeArray().capacity()) * sizeof(btQuantizedBvhNode) +
@@ -486,6 +584,7 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
   GridTriangleCallback(const btVector3& from, const btVector3& to, const Entry& e, const Vector3& direction,
                        btScalar best, bool haveBest)
       : btTriangleRaycastCallback(from, to, kF_FilterBackfaces),
+        triangles(e.shape->RayTriangles().data()),
         entry(e),
         localDirection(Impl::LocalDirection(e, direction)),
         best(best),
@@ -503,35 +602,40 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     return fraction;
   }
   /// `o`, `d`: the segment's start and unit direction in the mesh's frame, `span` its
-  /// length. A quick, loose test first: only a triangle the ray passes through or close
-  /// by (well within what the tree's test accepts) goes to the tree's test.
+  /// length. A quick, loose test on the triangle's stored planes first: only a triangle
+  /// the ray passes through or close by (well within what the tree's test accepts) goes
+  /// to the tree's test. No division and one branch, taken by about one triangle a ray.
   void Test(uint32_t tri, const Vector3& o, const Vector3& d, float span) {
+    const detail::RayTriangle& r = triangles[tri];
+    const Vector3 ao = o - r.corner;
+    const float den = glm::dot(r.normal, d);
+    const float num = -glm::dot(r.normal, ao);  // the plane is at t = num / den
+    const float w = -den;                        // > 0 for a face the ray looks at
+    // The weights of the second and third corners at the plane, times w.
+    const float uw = glm::dot(r.second, ao) * w - num * glm::dot(r.second, d);
+    const float vw = glm::dot(r.third, ao) * w - num * glm::dot(r.third, d);
+    const float limit = haveBest ? best * span : span;
+    const bool facing = (w > kEdgeOn) & (-num >= -kLoose * span * w) & (-num <= (limit + kLoose * span) * w) &
+                        (uw >= -kLoose * w) & (vw >= -kLoose * w) & (uw + vw <= (1.0f + kLoose) * w);
+    // Within a hair of edge-on the signs above are not to be trusted: the tree decides.
+    const bool edgeOn = std::fabs(den) < kEdgeOn;
+    if (!(facing | edgeOn)) return;
+    Exact(tri);
+  }
+  void Exact(uint32_t tri) {
     // The best triangle met again in another cell cannot change the hit.
     if (static_cast<int>(tri) == triangle) return;
     const auto& pos = entry.shape->Positions();
     const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
-    const Vector3& a = pos[idx[0]];
-    const Vector3 ab = pos[idx[1]] - a, ac = pos[idx[2]] - a;
-    const Vector3 p = glm::cross(d, ac);
-    const float det = glm::dot(ab, p);
-    // det <= 0: the face looks along the ray or is edge-on; the tree's test refuses both.
-    if (!(det > 0.0f)) return;
-    constexpr float kLoose = 1e-3f;  // in barycentric terms; the tree's edge tolerance is 1e-4
-    const Vector3 sa = o - a;
-    const float u = glm::dot(sa, p);
-    if (u < -kLoose * det || u > (1.0f + kLoose) * det) return;
-    const Vector3 q = glm::cross(sa, ab);
-    const float v = glm::dot(d, q);
-    if (v < -kLoose * det || u + v > (1.0f + kLoose) * det) return;
-    const float t = glm::dot(ac, q);
-    const float limit = haveBest ? best * span : span;
-    if (t < -kLoose * span * det || t > (limit + kLoose * span) * det) return;
     // Equal distances reach reportHit as well, so that a tie is seen.
     m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
-    btVector3 v3[3] = {ToBt(a), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
+    btVector3 v3[3] = {ToBt(pos[idx[0]]), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
     processTriangle(v3, 0, static_cast<int>(tri));
   }
 
+  static constexpr float kLoose = 1e-3f;   // in barycentric terms; the tree's edge tolerance is 1e-4
+  static constexpr float kEdgeOn = 1e-5f;  // cosine between the ray and the face's plane
+  const detail::RayTriangle* triangles;
   const Entry& entry;
   Vector3 localDirection;
   btScalar best;
@@ -585,8 +689,65 @@ namespace {
 // Rays longer than this many cells of a mesh's grid descend the tree instead: the walk's
 // cost grows with the cells crossed, the tree's hardly with the length.
 constexpr float kMaxGridCells = 48.0f;
-// Cells walked between two looks at the clearance field.
-constexpr float kWalkCells = 4.0f;
+
+/// Walks the grid cells along `o + t·d` (unit `d`, no component zero), t in [0, span],
+/// nearest first, calling `test(triangle)` for every entry of every non-empty cell, and
+/// stops once the ray has left the cell in which `bestDistance()` lies. A cell's clearance
+/// k >= 2 proves the next k - 1 cells' worth of the ray empty: the walk jumps there and
+/// starts stepping anew, so a ray from above the surface reaches it in a jump or two.
+template <class Test, class Best>
+void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Vector3& o, const Vector3& d,
+               float span, Test&& test, Best&& bestDistance) {
+  const float cell = grid.cellSize;
+  const Vector3 inv = 1.0f / d;
+  // Clip to the filed boxes, widened by a hair for rounding (the boxes themselves are
+  // padded by a thousandth of a cell).
+  const Vector3 margin = 1e-4f * cell + 1e-6f * glm::abs(grid.bounds.max - grid.bounds.min);
+  float t = 0.0f, tOut = span;
+  for (int i = 0; i < 3; ++i) {
+    float a = (grid.bounds.min[i] - margin[i] - o[i]) * inv[i];
+    float b = (grid.bounds.max[i] + margin[i] - o[i]) * inv[i];
+    if (a > b) std::swap(a, b);
+    t = std::max(t, a);
+    tOut = std::min(tOut, b);
+  }
+  int32_t step[3];
+  float delta[3];
+  for (int i = 0; i < 3; ++i) {
+    step[i] = d[i] > 0.0f ? 1 : -1;
+    delta[i] = cell * std::fabs(inv[i]);
+  }
+  while (t <= tOut) {
+    const Vector3 p = o + d * t;
+    int32_t c[3];
+    float next[3];
+    for (int i = 0; i < 3; ++i) {
+      c[i] = grid.Coord(p[i]);
+      next[i] = (float(c[i] + (step[i] > 0)) * cell - o[i]) * inv[i];
+    }
+    float enter = t;
+    for (;;) {
+      const uint8_t clear = shape.Clearance(c[0], c[1], c[2]);
+      if (clear >= 2) {
+        t = enter + float(clear - 1) * cell;
+        break;
+      }
+      if (clear == 0) {
+        if (const detail::MeshRayGrid::Cell* run = grid.Find(c[0], c[1], c[2])) {
+          const uint32_t* it = grid.entries.data() + run->begin;
+          for (const uint32_t* end = it + run->count; it != end; ++it) test(*it);
+        }
+      }
+      const int axis = next[0] < next[1] ? (next[0] < next[2] ? 0 : 2) : (next[1] < next[2] ? 1 : 2);
+      const float exit = next[axis];
+      if (bestDistance() <= exit || exit > tOut) return;
+      c[axis] += step[axis];
+      next[axis] += delta[axis];
+      enter = exit;
+    }
+    if (bestDistance() <= t) return;
+  }
+}
 
 }  // namespace
 
@@ -598,7 +759,7 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
   for (size_t slot = 0; slot < entries.size(); ++slot) {
     const Entry& e = entries[slot];
     if (!e.object || !(layerMask & (1u << e.layer)) || (ignoreTriggers && e.trigger)) continue;
-    const SpatialGrid* grid = e.shape->RayGrid();
+    const detail::MeshRayGrid* grid = e.shape->RayGrid();
     if (!grid) return false;
     // Into the mesh's frame the way the tree's ray test goes (and, for a scaled mesh,
     // divided by the scale), so that the triangle test sees the very same segment.
@@ -616,34 +777,18 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     if (segment.x == 0.0f || segment.y == 0.0f || segment.z == 0.0f) return false;
     const float span = glm::length(segment);
     if (!(span > 0.0f) || !std::isfinite(span)) return false;
-    if (!(span <= kMaxGridCells * grid->CellSize())) return false;
-    const Vector3 d = segment / span;
+    if (!(span <= kMaxGridCells * grid->cellSize)) return false;
+    const Vector3 d = segment * (1.0f / span);
+    // (A component too small for the unit direction: the walk needs all three.)
+    if (d.x == 0.0f || d.y == 0.0f || d.z == 0.0f) return false;
     GridTriangleCallback cb(from, to, e, direction, bestFraction, best.has_value());
     for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
     // Walking stops after the cell of the best hit; a little beyond it, so that rounding
     // never ends the walk before a cell the tree would have looked into.
-    const float slack = 1e-3f * grid->CellSize();
-    auto bestDistance = [&] {
-      return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity();
-    };
-    // Jump over clear space, walk a few cells, jump again: a ray that passes through the
-    // surface from behind (a snap's first try) or leaves it crosses empty space quickly.
-    // A hit within the cells walked so far is final; one beyond them only bounds the rest.
-    const float step = kWalkCells * grid->CellSize();
-    for (float at = 0.0f; at < span;) {
-      at += e.shape->ClearDistance(o + d * at, d, span - at);
-      if (at >= span || bestDistance() <= at) break;
-      const float until = std::min(span, at + step);
-      grid->WalkRay(
-          o, d, until,
-          [&](const uint32_t* begin, const uint32_t* end) {
-            for (const uint32_t* it = begin; it != end; ++it) cb.Test(SpatialGrid::ItemOf(*it), o, d, span);
-            return bestDistance();
-          },
-          at);
-      if (bestDistance() <= until) break;
-      at = until;
-    }
+    const float slack = 1e-3f * grid->cellSize;
+    WalkCells(
+        *e.shape, *grid, o, d, span, [&](uint32_t tri) { cb.Test(tri, o, d, span); },
+        [&] { return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity(); });
     if (cb.tie) return false;
     if (cb.triangle >= 0) {
       bestFraction = cb.best;
@@ -694,12 +839,15 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     distance = cb.m_closestHitFraction * length;
   }
   const Impl::Entry& e = impl_->entries[slot];
-
   // Smooth normal: interpolate the vertex normals at the hit's barycentric coordinates,
   // in the mesh's own frame, then carry it out with the inverse-transpose of the scale.
+  // (A division by one changes no bit: unscaled meshes and weights that already sum to one
+  // skip theirs, which stand in the chain of dependent divisions.)
   const Quaternion& rot = e.pose.rotation;
   const Vector3& scale = e.pose.scale;
-  const Vector3 local = (glm::conjugate(rot) * (origin + direction * distance - e.pose.position)) / scale;
+  const bool unscaled = scale == Vector3(1.0f);
+  Vector3 local = glm::conjugate(rot) * (origin + direction * distance - e.pose.position);
+  if (!unscaled) local /= scale;
   const auto& pos = e.shape->Positions();
   const auto& nor = e.shape->Normals();
   const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(triangle) * 3];
@@ -714,10 +862,14 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     float w = std::max(0.0f, (d00 * d21 - d01 * d20) / denom);
     float u = std::max(0.0f, 1.0f - v - w);
     const float sum = u + v + w;
-    u /= sum;
-    v /= sum;
-    w /= sum;
-    n = Normalized(rot * ((nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w) / scale));
+    if (sum != 1.0f) {
+      u /= sum;
+      v /= sum;
+      w /= sum;
+    }
+    Vector3 blend = nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w;
+    if (!unscaled) blend /= scale;
+    n = Normalized(rot * blend);
   }
   if (IsZero(n)) n = Normalized(rot * (Cross(ab, ac) / scale));
   return Hit{distance, n, slot, triangle};
