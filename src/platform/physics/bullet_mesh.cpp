@@ -454,8 +454,9 @@ struct MeshWorld::Impl {
   };
   /// The grid walk of every mesh along the segment `origin` to `origin + direction *
   /// length`; false when one of them needs the tree for this ray.
+  /// `everyTriangle`: test all triangles instead of walking (the walk's reference).
   bool GridRaycast(const Vector3& origin, const Vector3& direction, float length, uint32_t layerMask,
-                   bool ignoreTriggers, std::optional<GridHit>& best) const;
+                   bool ignoreTriggers, bool everyTriangle, std::optional<GridHit>& best) const;
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
@@ -752,7 +753,8 @@ void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Ve
 }  // namespace
 
 bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& direction, float length,
-                                  uint32_t layerMask, bool ignoreTriggers, std::optional<GridHit>& best) const {
+                                  uint32_t layerMask, bool ignoreTriggers, bool everyTriangle,
+                                  std::optional<GridHit>& best) const {
   const btVector3 fromWorld = ToBt(origin);
   const btVector3 toWorld = ToBt(origin + direction * length);
   btScalar bestFraction = 1.0f;
@@ -782,6 +784,15 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     // (A component too small for the unit direction: the walk needs all three.)
     if (d.x == 0.0f || d.y == 0.0f || d.z == 0.0f) return false;
     GridTriangleCallback cb(from, to, e, direction, bestFraction, best.has_value());
+    if (everyTriangle) {
+      for (size_t t = 0; t < e.shape->TriangleCount(); ++t) cb.Exact(static_cast<uint32_t>(t));
+      if (cb.tie) return false;
+      if (cb.triangle >= 0) {
+        bestFraction = cb.best;
+        best = GridHit{cb.best, static_cast<uint32_t>(slot), cb.triangle};
+      }
+      continue;
+    }
     for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
     // Walking stops after the cell of the best hit; a little beyond it, so that rounding
     // never ends the walk before a cell the tree would have looked into.
@@ -818,7 +829,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   int32_t triangle = -1;
   float distance = 0.0f;
   std::optional<Impl::GridHit> gridHit;
-  if (gridRays_ && impl_->GridRaycast(origin, direction, length, layerMask, ignoreTriggers, gridHit)) {
+  if (gridRays_ && impl_->GridRaycast(origin, direction, length, layerMask, ignoreTriggers, everyTriangle_, gridHit)) {
     if (!gridHit) return std::nullopt;
     slot = gridHit->slot;
     triangle = gridHit->triangle;

@@ -4,11 +4,13 @@
 
 #include "platform/mesh/procedural.h"
 #include "platform/physics/mesh_shape.h"
+#include "platform/physics/mesh_world.h"
 #include "platform/physics/world.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,6 +112,117 @@ TEST(MeshRayGrid, RaysThroughTheGridHitWhatTheTreeHitsOnEverySurface) {
       EXPECT_TRUE(a->normal == b->normal && a->point == b->point) << s.name;
     }
     EXPECT_GT(hits, 1500) << s.name << ": the ground rays hit";
+  }
+}
+
+// The walk's answer for `r` against every triangle's, to the bit; returns the latter.
+std::optional<MeshWorld::Hit> ExpectSameHit(const MeshWorld& walk, const MeshWorld& every, const Ray& r,
+                                            const std::string& name) {
+  const auto a = walk.Raycast(r.origin, r.direction, r.length, kGroundMask, false);
+  const auto b = every.Raycast(r.origin, r.direction, r.length, kGroundMask, false);
+  EXPECT_EQ(a.has_value(), b.has_value())
+      << name << ": ray from (" << r.origin.x << ", " << r.origin.y << ", " << r.origin.z << ")";
+  if (a && b) {
+    EXPECT_EQ(a->distance, b->distance) << name;
+    EXPECT_EQ(a->triangle, b->triangle) << name;
+    EXPECT_TRUE(a->normal == b->normal) << name;
+  }
+  return b;
+}
+
+// Players crawl: each ray one unit above the last hit, a fraction of a triangle on. Other
+// rays pass within a hair of a triangle's edge or corner, where the quick test's margin
+// and the exact test's edge tolerance decide. The walk must find, to the bit, what putting
+// every triangle through the exact test finds (which is not always the tree's answer: its
+// boxes cull a triangle hit a hair past its corner).
+TEST(MeshRayGrid, CrawlingRaysAndRaysByEdgesAndCornersHitWhatEveryTriangleGives) {
+  std::mt19937 rng(23);
+  for (const SurfaceCase& s : Surfaces()) {
+    auto world = [&](const Vector3& local) { return s.pose.position + s.pose.rotation * (s.pose.scale * local); };
+    const MeshShapeRef shape = MeshShape::Create(s.mesh, s.name);
+    MeshWorld walk, every;
+    every.SetEveryTriangle(true);
+    for (MeshWorld* w : {&walk, &every}) w->Add(0, shape, s.pose, kGround, false);
+    std::uniform_int_distribution<size_t> vertex(0, s.mesh.positions.size() - 1);
+    int hits = 0;
+    for (int player = 0; player < 3; ++player) {
+      const size_t v = vertex(rng);
+      Vector3 at = world(s.mesh.positions[v]);
+      Vector3 up = glm::normalize(s.pose.rotation * (s.mesh.normals[v] / s.pose.scale));
+      Vector3 heading = RandomUnit(rng);
+      for (int frame = 0; frame < 150; ++frame) {
+        const Ray r{at + up, glm::normalize(-up + 0.05f * RandomUnit(rng)), 5.0f};
+        if (const auto hit = ExpectSameHit(walk, every, r, s.name)) {
+          ++hits;
+          at = r.origin + r.direction * hit->distance;
+          up = hit->normal;
+        }
+        heading = glm::normalize(heading - up * glm::dot(heading, up) + 0.2f * RandomUnit(rng));
+        at += 0.03f * heading;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(hits, 400) << s.name << ": the crawling rays hit";
+
+    std::uniform_int_distribution<size_t> triangle(0, s.mesh.TriangleCount() - 1);
+    const float offsets[] = {-2e-4f, -5e-5f, 0.0f, 5e-5f, 2e-4f, 1e-3f};
+    int edgeHits = 0;
+    for (int i = 0; i < 360; ++i) {
+      const size_t t = triangle(rng);
+      const Vector3 a = s.mesh.positions[s.mesh.indices[3 * t]];
+      const Vector3 b = s.mesh.positions[s.mesh.indices[3 * t + 1]];
+      const Vector3 c = s.mesh.positions[s.mesh.indices[3 * t + 2]];
+      const float e = offsets[i % 6];
+      // On edge ab, pushed out across it by e of its length, or by corner a, pushed out
+      // along both its edges.
+      const Vector3 onEdge = a + std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) * (b - a);
+      const Vector3 target = i % 12 < 6 ? onEdge - e * glm::length(b - a) * glm::normalize(c - onEdge)
+                                        : a - e * ((b - a) + (c - a));
+      const Vector3 n = glm::cross(b - a, c - a);
+      const Vector3 dir = glm::normalize(-glm::normalize(n) + 0.4f * RandomUnit(rng));
+      const Vector3 wd = glm::normalize(s.pose.rotation * (dir / s.pose.scale));
+      edgeHits += ExpectSameHit(walk, every, {world(target) - 2.0f * wd, wd, 5.0f}, s.name).has_value();
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(edgeHits, 300) << s.name << ": the rays by edges and corners hit";
+  }
+}
+
+// A mesh far from its frame's origin (its cells past what the grid's keys hold) and one
+// with triangles of no area: rays still get the tree's answer.
+TEST(MeshRayGrid, FarOutMeshesAndTrianglesOfNoAreaKeepTheTreesAnswer) {
+  Mesh far = meshes::Sphere({2.0f, 8});
+  for (Vector3& p : far.positions) p += Vector3(3.0e5f, 0.0f, 0.0f);
+  Mesh flat = meshes::Sphere({2.0f, 8});
+  // Collapse every fourth triangle to a point, and another to a line.
+  for (size_t t = 0; t + 2 < flat.indices.size(); t += 12) flat.indices[t + 1] = flat.indices[t + 2] = flat.indices[t];
+  flat.indices[7] = flat.indices[6];
+  std::mt19937 rng(5);
+  for (const Mesh* mesh : {&far, &flat}) {
+    const MeshShapeRef shape = MeshShape::Create(*mesh, "odd");
+    World grid(WorldSettings{0.5f, true});
+    World tree(WorldSettings{0.5f, false});
+    for (World* w : {&grid, &tree}) {
+      BodyDesc d;
+      d.shape = shape;
+      d.layer = kGround;
+      w->Add(d);
+    }
+    const Vector3 center = mesh == &far ? Vector3(3.0e5f, 0.0f, 0.0f) : Vector3(0.0f);
+    int hits = 0;
+    for (int i = 0; i < 500; ++i) {
+      const Vector3 n = RandomUnit(rng);
+      const Vector3 from = center + 3.0f * n;
+      const Vector3 dir = glm::normalize(-n + 0.3f * RandomUnit(rng));
+      const auto a = grid.Raycast(from, dir, 4.0f, kGroundMask);
+      const auto b = tree.Raycast(from, dir, 4.0f, kGroundMask);
+      ASSERT_EQ(a.has_value(), b.has_value()) << i;
+      if (!a) continue;
+      ++hits;
+      EXPECT_EQ(a->distance, b->distance);
+      EXPECT_EQ(a->triangleIndex, b->triangleIndex);
+    }
+    EXPECT_GT(hits, 250);
   }
 }
 
