@@ -591,16 +591,19 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
         best(best),
         haveBest(haveBest) {}
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
-    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, localDirection, tri)) return m_hitFraction;
+    return Take(fraction, tri) ? fraction : m_hitFraction;
+  }
+  bool Take(btScalar fraction, int tri) {
+    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, localDirection, tri)) return false;
     // (A triangle filed in several cells is met again: that is no tie.)
     if (haveBest && fraction == best) {
       tie = true;
-      return m_hitFraction;
+      return false;
     }
     triangle = tri;
     best = fraction;
     haveBest = true;
-    return fraction;
+    return true;
   }
   /// `o`, `d`: the segment's start and unit direction in the mesh's frame, `span` its
   /// length. A quick, loose test on the triangle's stored planes first: only a triangle
@@ -621,8 +624,10 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     // Within a hair of edge-on the signs above are not to be trusted: the tree decides.
     const bool edgeOn = std::fabs(den) < kEdgeOn;
     if (!(facing | edgeOn)) return;
-    Exact(tri);
+    ExactInPlace(tri);
   }
+  /// Bullet's triangle test (`processTriangle` with back faces filtered, and our
+  /// `reportHit`), through Bullet's own library call: the walk's reference.
   void Exact(uint32_t tri) {
     // The best triangle met again in another cell cannot change the hit.
     if (static_cast<int>(tri) == triangle) return;
@@ -632,6 +637,44 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
     btVector3 v3[3] = {ToBt(pos[idx[0]]), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
     processTriangle(v3, 0, static_cast<int>(tri));
+  }
+  /// The same test written out here, the same operations on the same operands in the
+  /// same order (so the fraction and every decision are the same bits, which the tests
+  /// check against the library call), without the normalised face normal that a report
+  /// carries and we never read, and without the virtual calls.
+  [[gnu::noinline]] void ExactInPlace(uint32_t tri) {
+    if (static_cast<int>(tri) == triangle) return;
+    const auto& pos = entry.shape->Positions();
+    const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
+    const btVector3 vert0 = ToBt(pos[idx[0]]), vert1 = ToBt(pos[idx[1]]), vert2 = ToBt(pos[idx[2]]);
+    const btVector3 v10 = vert1 - vert0;
+    const btVector3 v20 = vert2 - vert0;
+    const btVector3 triangleNormal = v10.cross(v20);
+    const btScalar dist = vert0.dot(triangleNormal);
+    btScalar distA = triangleNormal.dot(m_from);
+    distA -= dist;
+    btScalar distB = triangleNormal.dot(m_to);
+    distB -= dist;
+    if (distA * distB >= btScalar(0.0)) return;
+    if (distA <= btScalar(0.0)) return;  // back face
+    const btScalar projLength = distA - distB;
+    const btScalar distance = distA / projLength;
+    const btScalar hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
+    if (!(distance < hitFraction)) return;
+    btScalar edgeTolerance = triangleNormal.length2();
+    edgeTolerance *= btScalar(-0.0001);
+    btVector3 point;
+    point.setInterpolate3(m_from, m_to, distance);
+    const btVector3 v0p = vert0 - point;
+    const btVector3 v1p = vert1 - point;
+    const btVector3 cp0 = v0p.cross(v1p);
+    if (!(cp0.dot(triangleNormal) >= edgeTolerance)) return;
+    const btVector3 v2p = vert2 - point;
+    const btVector3 cp1 = v1p.cross(v2p);
+    if (!(cp1.dot(triangleNormal) >= edgeTolerance)) return;
+    const btVector3 cp2 = v2p.cross(v0p);
+    if (!(cp2.dot(triangleNormal) >= edgeTolerance)) return;
+    Take(distance, static_cast<int>(tri));
   }
 
   static constexpr float kLoose = 1e-3f;   // in barycentric terms; the tree's edge tolerance is 1e-4
