@@ -589,7 +589,8 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
         entry(e),
         localDirection(Impl::LocalDirection(e, direction)),
         best(best),
-        haveBest(haveBest) {}
+        haveBest(haveBest),
+        bound(Bound()) {}
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
     return Take(fraction, tri) ? fraction : m_hitFraction;
   }
@@ -603,8 +604,12 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     triangle = tri;
     best = fraction;
     haveBest = true;
+    bound = Bound();
     return true;
   }
+  /// The fraction a hit must stay below: equal distances pass as well, so that a tie is
+  /// seen.
+  btScalar Bound() const { return haveBest ? std::nextafter(best, btScalar(2)) : best; }
   /// `o`, `d`: the segment's start and unit direction in the mesh's frame, `span` its
   /// length. A quick, loose test on the triangle's stored planes first: only a triangle
   /// the ray passes through or close by (well within what the tree's test accepts) goes
@@ -633,8 +638,7 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     if (static_cast<int>(tri) == triangle) return;
     const auto& pos = entry.shape->Positions();
     const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
-    // Equal distances reach reportHit as well, so that a tie is seen.
-    m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
+    m_hitFraction = bound;
     btVector3 v3[3] = {ToBt(pos[idx[0]]), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
     processTriangle(v3, 0, static_cast<int>(tri));
   }
@@ -659,8 +663,7 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     if (distA <= btScalar(0.0)) return;  // back face
     const btScalar projLength = distA - distB;
     const btScalar distance = distA / projLength;
-    const btScalar hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
-    if (!(distance < hitFraction)) return;
+    if (!(distance < bound)) return;
     btScalar edgeTolerance = triangleNormal.length2();
     edgeTolerance *= btScalar(-0.0001);
     btVector3 point;
@@ -684,6 +687,7 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
   Vector3 localDirection;
   btScalar best;
   bool haveBest;
+  btScalar bound;
   bool tie = false;
   int triangle = -1;
 };
