@@ -216,8 +216,6 @@ void MeshShape::BuildRayGrid() {
     return;
   }
 
-  // The cells' table: counted first, sized once (at most 70 % full), then the runs laid
-  // out in the table's order, each in triangle order.
   std::vector<detail::MeshRayGrid::Cell>& table = grid->table;
   auto resize = [&](size_t slots) {
     std::vector<detail::MeshRayGrid::Cell> old = std::move(table);
@@ -243,32 +241,80 @@ void MeshShape::BuildRayGrid() {
       }
     }
   };
-  size_t entries = 0;
-  for (size_t t = 0; t < count; ++t) {
-    if (!filed[t]) continue;
-    forEachCell(rangeOf(items[t].bounds), [&](uint64_t key) {
-      ++findOrAdd(key).count;
-      ++entries;
-    });
-  }
-  resize(std::max<size_t>(64, std::bit_ceil(grid->cellCount * 10 / 7 + 1)));
-  uint32_t begin = 0;
-  for (detail::MeshRayGrid::Cell& c : table) {
-    c.begin = begin;
-    begin += c.count;
-    c.count = 0;
-  }
-  grid->entries.resize(entries);
-  for (size_t t = 0; t < count; ++t) {
-    if (!filed[t]) continue;
-    forEachCell(rangeOf(items[t].bounds), [&](uint64_t key) {
-      for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);; i = (i + 1) & (table.size() - 1)) {
-        detail::MeshRayGrid::Cell& c = table[i];
-        if (c.key != key) continue;
-        grid->entries[c.begin + c.count++] = static_cast<uint32_t>(t);
-        break;
-      }
-    });
+  // The table ends at most 70 % full.
+  auto finalSlots = [&] { return std::max<size_t>(64, std::bit_ceil(grid->cellCount * 10 / 7 + 1)); };
+  const Range box = rangeOf(grid->bounds);
+  const int64_t nx = box.hi[0] - box.lo[0] + 1, ny = box.hi[1] - box.lo[1] + 1, nz = box.hi[2] - box.lo[2] + 1;
+  constexpr int64_t kMaxDenseCells = int64_t(1) << 23;
+  if (nx * ny * nz <= kMaxDenseCells) {
+    // Counted and laid out in a dense array of the box's cells (a few MB for a while, and
+    // no hashing per entry), the runs in the box's order, each in triangle order.
+    std::vector<uint32_t> at(static_cast<size_t>(nx * ny * nz), 0);
+    auto forEachPlace = [&](const Range& r, auto&& f) {
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
+        for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+          const size_t row = static_cast<size_t>(((z - box.lo[2]) * ny + (y - box.lo[1])) * nx - box.lo[0]);
+          for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) f(row + static_cast<size_t>(x));
+        }
+    };
+    for (size_t t = 0; t < count; ++t) {
+      if (filed[t]) forEachPlace(rangeOf(items[t].bounds), [&](size_t i) { ++at[i]; });
+    }
+    uint32_t entries = 0;
+    for (uint32_t& n : at) {
+      grid->cellCount += n > 0;
+      const uint32_t begin = entries;
+      entries += n;
+      n = begin;
+    }
+    grid->entries.resize(entries);
+    for (size_t t = 0; t < count; ++t) {
+      if (filed[t]) forEachPlace(rangeOf(items[t].bounds), [&](size_t i) { grid->entries[at[i]++] = uint32_t(t); });
+    }
+    // Now at[i] is where run i ends, and so where run i + 1 begins.
+    resize(finalSlots());
+    uint32_t begin = 0;
+    size_t i = 0;
+    for (int32_t z = box.lo[2]; z <= box.hi[2]; ++z)
+      for (int32_t y = box.lo[1]; y <= box.hi[1]; ++y)
+        for (int32_t x = box.lo[0]; x <= box.hi[0]; ++x, ++i) {
+          if (at[i] == begin) continue;
+          const uint64_t key = detail::MeshRayGrid::Key(x, y, z);
+          size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);
+          while (table[slot].key != ~0ull) slot = (slot + 1) & (table.size() - 1);
+          table[slot] = {key, begin, at[i] - begin};
+          begin = at[i];
+        }
+  } else {
+    // A box too large for that: counted in the table itself, then the runs laid out in
+    // the table's order.
+    size_t entries = 0;
+    for (size_t t = 0; t < count; ++t) {
+      if (!filed[t]) continue;
+      forEachCell(rangeOf(items[t].bounds), [&](uint64_t key) {
+        ++findOrAdd(key).count;
+        ++entries;
+      });
+    }
+    resize(finalSlots());
+    uint32_t begin = 0;
+    for (detail::MeshRayGrid::Cell& c : table) {
+      c.begin = begin;
+      begin += c.count;
+      c.count = 0;
+    }
+    grid->entries.resize(entries);
+    for (size_t t = 0; t < count; ++t) {
+      if (!filed[t]) continue;
+      forEachCell(rangeOf(items[t].bounds), [&](uint64_t key) {
+        for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);; i = (i + 1) & (table.size() - 1)) {
+          detail::MeshRayGrid::Cell& c = table[i];
+          if (c.key != key) continue;
+          grid->entries[c.begin + c.count++] = static_cast<uint32_t>(t);
+          break;
+        }
+      });
+    }
   }
   largeTriangles_ = std::move(refused);
   rayGrid_ = std::move(grid);
