@@ -188,41 +188,48 @@ TEST(MeshRayGrid, CrawlingRaysAndRaysByEdgesAndCornersHitWhatEveryTriangleGives)
   }
 }
 
-// A mesh far from its frame's origin (its cells past what the grid's keys hold) and one
-// with triangles of no area: rays still get the tree's answer.
-TEST(MeshRayGrid, FarOutMeshesAndTrianglesOfNoAreaKeepTheTreesAnswer) {
+// Odd meshes: one far from its frame's origin (its cells past what the grid's keys hold:
+// no grid), one with triangles of no area, and two balls far apart (a box too large for
+// the dense count while the grid is built). Rays keep the answer every triangle gives.
+TEST(MeshRayGrid, FarOutSpreadOutAndNoAreaMeshesKeepTheExactAnswer) {
   Mesh far = meshes::Sphere({2.0f, 8});
   for (Vector3& p : far.positions) p += Vector3(3.0e5f, 0.0f, 0.0f);
   Mesh flat = meshes::Sphere({2.0f, 8});
   // Collapse every fourth triangle to a point, and another to a line.
   for (size_t t = 0; t + 2 < flat.indices.size(); t += 12) flat.indices[t + 1] = flat.indices[t + 2] = flat.indices[t];
   flat.indices[7] = flat.indices[6];
+  Mesh pair = meshes::Sphere({2.0f, 8});
+  const Vector3 away(100.0f, 90.0f, 110.0f);
+  {
+    const Mesh second = pair;
+    const auto base = static_cast<uint32_t>(pair.positions.size());
+    for (const Vector3& p : second.positions) pair.positions.push_back(p + away);
+    for (const Vector3& n : second.normals) pair.normals.push_back(n);
+    for (uint32_t i : second.indices) pair.indices.push_back(base + i);
+  }
+  struct Case {
+    const char* name;
+    const Mesh* mesh;
+    std::vector<Vector3> centers;
+  };
+  const Case cases[] = {{"far out", &far, {Vector3(3.0e5f, 0.0f, 0.0f)}},
+                        {"no area", &flat, {Vector3(0.0f)}},
+                        {"spread out", &pair, {Vector3(0.0f), away}}};
   std::mt19937 rng(5);
-  for (const Mesh* mesh : {&far, &flat}) {
-    const MeshShapeRef shape = MeshShape::Create(*mesh, "odd");
-    World grid(WorldSettings{0.5f, true});
-    World tree(WorldSettings{0.5f, false});
-    for (World* w : {&grid, &tree}) {
-      BodyDesc d;
-      d.shape = shape;
-      d.layer = kGround;
-      w->Add(d);
-    }
-    const Vector3 center = mesh == &far ? Vector3(3.0e5f, 0.0f, 0.0f) : Vector3(0.0f);
+  for (const Case& c : cases) {
+    const MeshShapeRef shape = MeshShape::Create(*c.mesh, c.name);
+    EXPECT_EQ(shape->RayGrid() != nullptr, c.mesh != &far) << c.name << ": a grid only for cells the keys hold";
+    MeshWorld walk, every;
+    every.SetEveryTriangle(true);
+    for (MeshWorld* w : {&walk, &every}) w->Add(0, shape, Pose{}, kGround, false);
     int hits = 0;
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 600; ++i) {
       const Vector3 n = RandomUnit(rng);
-      const Vector3 from = center + 3.0f * n;
-      const Vector3 dir = glm::normalize(-n + 0.3f * RandomUnit(rng));
-      const auto a = grid.Raycast(from, dir, 4.0f, kGroundMask);
-      const auto b = tree.Raycast(from, dir, 4.0f, kGroundMask);
-      ASSERT_EQ(a.has_value(), b.has_value()) << i;
-      if (!a) continue;
-      ++hits;
-      EXPECT_EQ(a->distance, b->distance);
-      EXPECT_EQ(a->triangleIndex, b->triangleIndex);
+      const Vector3 from = c.centers[static_cast<size_t>(i) % c.centers.size()] + 3.0f * n;
+      hits += ExpectSameHit(walk, every, {from, glm::normalize(-n + 0.3f * RandomUnit(rng)), 4.0f}, c.name).has_value();
+      if (::testing::Test::HasFailure()) return;
     }
-    EXPECT_GT(hits, 250);
+    EXPECT_GT(hits, 300) << c.name;
   }
 }
 
