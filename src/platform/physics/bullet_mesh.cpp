@@ -166,7 +166,7 @@ void MeshShape::BuildRayGrid() {
   auto forEachCell = [](const Range& r, auto&& f) {
     for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
       for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
-        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) f(detail::MeshRayGrid::Key(x, y, z));
+        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) f(x, y, z);
   };
   // A triangle over more than this many cells is tested by every ray instead.
   constexpr uint64_t kMaxCellsPerTriangle = 64;
@@ -241,6 +241,16 @@ void MeshShape::BuildRayGrid() {
       }
     }
   };
+  // A triangle is filed only in the cells of its box that its plane passes through (each
+  // cell widened by two thousandths of a cell, in double): a hit lies on the plane, well
+  // within that of rounding.
+  const double cellD = size, reachD = 0.5 * cellD * (1.0 + 4e-3);
+  auto crosses = [&](size_t t, int32_t x, int32_t y, int32_t z) {
+    const detail::RayTriangle& r = rayTriangles_[t];
+    const glm::dvec3 n(r.normal), center(glm::dvec3(x, y, z) + 0.5);
+    const double off = glm::dot(n, center * cellD - glm::dvec3(r.corner));
+    return std::fabs(off) <= reachD * (std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z));
+  };
   // The table ends at most 70 % full.
   auto finalSlots = [&] { return std::max<size_t>(64, std::bit_ceil(grid->cellCount * 10 / 7 + 1)); };
   const Range box = rangeOf(grid->bounds);
@@ -250,15 +260,17 @@ void MeshShape::BuildRayGrid() {
     // Counted and laid out in a dense array of the box's cells (a few MB for a while, and
     // no hashing per entry), the runs in the box's order, each in triangle order.
     std::vector<uint32_t> at(static_cast<size_t>(nx * ny * nz), 0);
-    auto forEachPlace = [&](const Range& r, auto&& f) {
+    auto forEachPlace = [&](size_t t, auto&& f) {
+      const Range r = rangeOf(items[t].bounds);
       for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
         for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y) {
           const size_t row = static_cast<size_t>(((z - box.lo[2]) * ny + (y - box.lo[1])) * nx - box.lo[0]);
-          for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) f(row + static_cast<size_t>(x));
+          for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
+            if (crosses(t, x, y, z)) f(row + static_cast<size_t>(x));
         }
     };
     for (size_t t = 0; t < count; ++t) {
-      if (filed[t]) forEachPlace(rangeOf(items[t].bounds), [&](size_t i) { ++at[i]; });
+      if (filed[t]) forEachPlace(t, [&](size_t i) { ++at[i]; });
     }
     uint32_t entries = 0;
     for (uint32_t& n : at) {
@@ -269,7 +281,7 @@ void MeshShape::BuildRayGrid() {
     }
     grid->entries.resize(entries);
     for (size_t t = 0; t < count; ++t) {
-      if (filed[t]) forEachPlace(rangeOf(items[t].bounds), [&](size_t i) { grid->entries[at[i]++] = uint32_t(t); });
+      if (filed[t]) forEachPlace(t, [&](size_t i) { grid->entries[at[i]++] = uint32_t(t); });
     }
     // Now at[i] is where run i ends, and so where run i + 1 begins.
     resize(finalSlots());
@@ -291,8 +303,9 @@ void MeshShape::BuildRayGrid() {
     size_t entries = 0;
     for (size_t t = 0; t < count; ++t) {
       if (!filed[t]) continue;
-      forEachCell(rangeOf(items[t].bounds), [&](uint64_t key) {
-        ++findOrAdd(key).count;
+      forEachCell(rangeOf(items[t].bounds), [&](int32_t x, int32_t y, int32_t z) {
+        if (!crosses(t, x, y, z)) return;
+        ++findOrAdd(detail::MeshRayGrid::Key(x, y, z)).count;
         ++entries;
       });
     }
@@ -306,7 +319,9 @@ void MeshShape::BuildRayGrid() {
     grid->entries.resize(entries);
     for (size_t t = 0; t < count; ++t) {
       if (!filed[t]) continue;
-      forEachCell(rangeOf(items[t].bounds), [&](uint64_t key) {
+      forEachCell(rangeOf(items[t].bounds), [&](int32_t x, int32_t y, int32_t z) {
+        if (!crosses(t, x, y, z)) return;
+        const uint64_t key = detail::MeshRayGrid::Key(x, y, z);
         for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);; i = (i + 1) & (table.size() - 1)) {
           detail::MeshRayGrid::Cell& c = table[i];
           if (c.key != key) continue;
