@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace platform::physics {
+
 namespace detail {
 
 struct MeshShapeBackend {
