@@ -334,7 +334,7 @@ void MeshShape::BuildRayGrid() {
   }
   largeTriangles_ = std::move(refused);
   rayGrid_ = std::move(grid);
-  if (largeTriangles_.empty()) BuildClearCells(items, size);
+  if (largeTriangles_.empty()) BuildClearCells(size);
 }
 
 namespace {
@@ -343,7 +343,7 @@ int32_t FloorCell(float v, float inverseCell) { return static_cast<int32_t>(std:
 constexpr int64_t kMaxClearCells = int64_t(1) << 24;
 }  // namespace
 
-void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, float cellSize) {
+void MeshShape::BuildClearCells(float cellSize) {
   const float inv = 1.0f / cellSize;
   int64_t cells = 1;
   for (int i = 0; i < 3; ++i) {
@@ -358,18 +358,17 @@ void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, flo
   auto at = [&](int32_t x, int32_t y, int32_t z) -> uint8_t& {
     return d[(static_cast<size_t>(z) * ny + y) * nx + x];
   };
-  // Occupied cells, each triangle's box widened a little so that rounding can only
-  // mark more cells, never fewer.
-  const float pad = 1e-3f * cellSize;
-  for (const SpatialGrid::Item& item : items) {
-    int32_t lo[3], hi[3];
-    for (int i = 0; i < 3; ++i) {
-      lo[i] = std::max(0, FloorCell(item.bounds.min[i] - pad, inv) - clearOrigin_[i]);
-      hi[i] = std::min(clearSize_[i] - 1, FloorCell(item.bounds.max[i] + pad, inv) - clearOrigin_[i]);
-    }
-    for (int32_t z = lo[2]; z <= hi[2]; ++z)
-      for (int32_t y = lo[1]; y <= hi[1]; ++y)
-        for (int32_t x = lo[0]; x <= hi[0]; ++x) at(x, y, z) = 0;
+  // Occupied: the grid's cells (every triangle is filed, none being too large, in every
+  // cell its plane passes through within the filing's widening).
+  for (const detail::MeshRayGrid::Cell& c : rayGrid_->table) {
+    if (c.key == ~0ull) continue;
+    constexpr uint64_t kMask = (1u << 21) - 1;
+    const int32_t x = int32_t((c.key >> 42) & kMask) - detail::MeshRayGrid::kCoordLimit - clearOrigin_[0];
+    const int32_t y = int32_t((c.key >> 21) & kMask) - detail::MeshRayGrid::kCoordLimit - clearOrigin_[1];
+    const int32_t z = int32_t(c.key & kMask) - detail::MeshRayGrid::kCoordLimit - clearOrigin_[2];
+    // (Never outside: the box has a cell of margin around the positions' bounds.)
+    if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz) return;
+    at(x, y, z) = 0;
   }
   // Chessboard distance transform: a forward and a backward sweep, each over the half of
   // the 26 neighbours already swept. The outermost layer stays at 1 (it borders the

@@ -159,7 +159,7 @@ class MeshShape {
   int32_t clearSize_[3] = {0, 0, 0};
 
   void BuildRayGrid();
-  void BuildClearCells(const std::vector<SpatialGrid::Item>& items, float cellSize);
+  void BuildClearCells(float cellSize);
 };
 
 }  // namespace platform::physics
