@@ -674,7 +674,8 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
   /// `o`, `d`: the segment's start and unit direction in the mesh's frame, `span` its
   /// length. A quick, loose test on the triangle's stored planes first: only a triangle
   /// the ray passes through or close by (well within what the tree's test accepts) goes
-  /// to the tree's test. No division and one branch, taken by about one triangle a ray.
+  /// to the exact test. No division, and one branch, taken by the two or three triangles
+  /// a ray passes through or near.
   void Test(uint32_t tri, const Vector3& o, const Vector3& d, float span) {
     const detail::RayTriangle& r = triangles[tri];
     const Vector3 ao = o - r.corner;
