@@ -502,6 +502,8 @@ void BM_GroundRays(benchmark::State& state) {
   state.counters["tree_ns"] = Median(tree);
   state.counters["raw_bullet_ns"] = Median(raw);
   state.counters["hit%"] = 100.0 * double(gridHits) / double(grid.size() * rays.size());
+  // The ground's vertex and index copies, tree (once built), ray grid and triangle planes.
+  state.counters["ground_MB"] = double(GroundShape()->MemoryBytes()) / 1e6;
 #if SHEARBALL_HAS_EMBREE
   state.counters["embree_ns"] = Median(reference);
   state.counters["grid/embree"] = Median(grid) / Median(reference);

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -146,7 +147,7 @@ void MeshShape::BuildRayGrid() {
   // a few triangles. Meshes whose triangles are mostly far larger than that use the tree.
   const float size = std::max(static_cast<float>(extent / static_cast<double>(count)),
                               1e-4f * std::max(1.0f, glm::length(max_ - min_)));
-  if (count >= (1u << SpatialGrid::kItemBits) || !(size > 0.0f) || !std::isfinite(size)) return;
+  if (!(size > 0.0f) || !std::isfinite(size)) return;
   // The triangle test accepts points a hair outside a triangle's edges: widen the boxes so
   // that the grid never misses a triangle the test would take.
   const Vector3 pad(1e-3f * size);
@@ -154,13 +155,191 @@ void MeshShape::BuildRayGrid() {
     item.bounds.min -= pad;
     item.bounds.max += pad;
   }
-  auto grid = std::make_unique<SpatialGrid>(size);
+  auto grid = std::make_unique<detail::MeshRayGrid>();
+  grid->cellSize = size;
+  grid->inverseCell = 1.0f / size;
+  struct Range {
+    int32_t lo[3], hi[3];
+  };
+  auto rangeOf = [&](const Aabb& b) {
+    Range r;
+    for (int i = 0; i < 3; ++i) {
+      r.lo[i] = grid->Coord(b.min[i]);
+      r.hi[i] = grid->Coord(b.max[i]);
+    }
+    return r;
+  };
+  auto forEachCell = [](const Range& r, auto&& f) {
+    for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
+      for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y)
+        for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x) f(x, y, z);
+  };
+  // A triangle over more than this many cells is tested by every ray instead.
+  constexpr uint64_t kMaxCellsPerTriangle = 64;
   std::vector<uint32_t> refused;
-  grid->Rebuild(items, refused);
-  if (refused.size() * 16 > count) return;  // too uneven: every ray would test the big ones
+  std::vector<uint8_t> filed(count, 0);
+  rayTriangles_.resize(count);
+  bool any = false;
+  for (size_t t = 0; t < count; ++t) {
+    const Range r = rangeOf(items[t].bounds);
+    const uint64_t cells = uint64_t(r.hi[0] - r.lo[0] + 1) * uint64_t(r.hi[1] - r.lo[1] + 1) *
+                           uint64_t(r.hi[2] - r.lo[2] + 1);
+    const Vector3& a = positions_[indices_[3 * t]];
+    const Vector3& b = positions_[indices_[3 * t + 1]];
+    const Vector3& c = positions_[indices_[3 * t + 2]];
+    // The tree's test takes no triangle whose (float) normal is zero: such need no place.
+    if (glm::cross(b - a, c - a) == Vector3(0.0f)) continue;
+    if (cells > kMaxCellsPerTriangle) {
+      refused.push_back(static_cast<uint32_t>(t));
+    } else {
+      filed[t] = 1;
+    }
+    // The planes in double, rounded once: the quick test's own error stays far below its
+    // margin.
+    const glm::dvec3 da(a), ab = glm::dvec3(b) - da, ac = glm::dvec3(c) - da;
+    const glm::dvec3 n = glm::cross(ab, ac);
+    const double nn = glm::dot(n, n);
+    detail::RayTriangle& rt = rayTriangles_[t];
+    rt.corner = a;
+    rt.normal = Vector3(n / std::sqrt(nn));
+    rt.second = Vector3(glm::cross(ac, n) / nn);
+    rt.third = Vector3(glm::cross(n, ab) / nn);
+    const Aabb& box = items[t].bounds;
+    if (any) {
+      grid->bounds.Merge(box);
+    } else {
+      grid->bounds = box;
+      any = true;
+    }
+  }
+  // Cells far out would share the clamped border cells, which the walk cannot step through.
+  const Vector3 far = glm::max(glm::abs(grid->bounds.min), glm::abs(grid->bounds.max));
+  const float reach = std::max(far.x, std::max(far.y, far.z));
+  if (refused.size() * 16 > count || !any || !(reach * grid->inverseCell < float(detail::MeshRayGrid::kCoordLimit / 2))) {
+    // Too uneven (every ray would test the big ones), or too far out.
+    rayTriangles_.clear();
+    rayTriangles_.shrink_to_fit();
+    return;
+  }
+
+  std::vector<detail::MeshRayGrid::Cell>& table = grid->table;
+  auto resize = [&](size_t slots) {
+    std::vector<detail::MeshRayGrid::Cell> old = std::move(table);
+    table.assign(slots, detail::MeshRayGrid::Cell{});
+    grid->shift = 64 - std::countr_zero(slots);
+    for (const detail::MeshRayGrid::Cell& c : old) {
+      if (c.key == ~0ull) continue;
+      size_t i = size_t((c.key * 0x9E3779B97F4A7C15ull) >> grid->shift);
+      while (table[i].key != ~0ull) i = (i + 1) & (slots - 1);
+      table[i] = c;
+    }
+  };
+  auto findOrAdd = [&](uint64_t key) -> detail::MeshRayGrid::Cell& {
+    if ((grid->cellCount + 1) * 2 > table.size()) resize(std::max<size_t>(64, table.size() * 2));
+    const size_t mask = table.size() - 1;
+    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);; i = (i + 1) & mask) {
+      detail::MeshRayGrid::Cell& c = table[i];
+      if (c.key == key) return c;
+      if (c.key == ~0ull) {
+        c.key = key;
+        ++grid->cellCount;
+        return c;
+      }
+    }
+  };
+  // A triangle is filed only in the cells of its box that its plane passes through (each
+  // cell widened by two thousandths of a cell, in double): a hit lies on the plane, well
+  // within that of rounding.
+  const double cellD = size, reachD = 0.5 * cellD * (1.0 + 4e-3);
+  auto crosses = [&](size_t t, int32_t x, int32_t y, int32_t z) {
+    const detail::RayTriangle& r = rayTriangles_[t];
+    const glm::dvec3 n(r.normal), center(glm::dvec3(x, y, z) + 0.5);
+    const double off = glm::dot(n, center * cellD - glm::dvec3(r.corner));
+    return std::fabs(off) <= reachD * (std::fabs(n.x) + std::fabs(n.y) + std::fabs(n.z));
+  };
+  // The table ends at most 70 % full.
+  auto finalSlots = [&] { return std::max<size_t>(64, std::bit_ceil(grid->cellCount * 10 / 7 + 1)); };
+  const Range box = rangeOf(grid->bounds);
+  const int64_t nx = box.hi[0] - box.lo[0] + 1, ny = box.hi[1] - box.lo[1] + 1, nz = box.hi[2] - box.lo[2] + 1;
+  constexpr int64_t kMaxDenseCells = int64_t(1) << 23;
+  if (nx * ny * nz <= kMaxDenseCells) {
+    // Counted and laid out in a dense array of the box's cells (a few MB for a while, and
+    // no hashing per entry), the runs in the box's order, each in triangle order.
+    std::vector<uint32_t> at(static_cast<size_t>(nx * ny * nz), 0);
+    auto forEachPlace = [&](size_t t, auto&& f) {
+      const Range r = rangeOf(items[t].bounds);
+      for (int32_t z = r.lo[2]; z <= r.hi[2]; ++z)
+        for (int32_t y = r.lo[1]; y <= r.hi[1]; ++y) {
+          const size_t row = static_cast<size_t>(((z - box.lo[2]) * ny + (y - box.lo[1])) * nx - box.lo[0]);
+          for (int32_t x = r.lo[0]; x <= r.hi[0]; ++x)
+            if (crosses(t, x, y, z)) f(row + static_cast<size_t>(x));
+        }
+    };
+    for (size_t t = 0; t < count; ++t) {
+      if (filed[t]) forEachPlace(t, [&](size_t i) { ++at[i]; });
+    }
+    uint32_t entries = 0;
+    for (uint32_t& n : at) {
+      grid->cellCount += n > 0;
+      const uint32_t begin = entries;
+      entries += n;
+      n = begin;
+    }
+    grid->entries.resize(entries);
+    for (size_t t = 0; t < count; ++t) {
+      if (filed[t]) forEachPlace(t, [&](size_t i) { grid->entries[at[i]++] = uint32_t(t); });
+    }
+    // Now at[i] is where run i ends, and so where run i + 1 begins.
+    resize(finalSlots());
+    uint32_t begin = 0;
+    size_t i = 0;
+    for (int32_t z = box.lo[2]; z <= box.hi[2]; ++z)
+      for (int32_t y = box.lo[1]; y <= box.hi[1]; ++y)
+        for (int32_t x = box.lo[0]; x <= box.hi[0]; ++x, ++i) {
+          if (at[i] == begin) continue;
+          const uint64_t key = detail::MeshRayGrid::Key(x, y, z);
+          size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);
+          while (table[slot].key != ~0ull) slot = (slot + 1) & (table.size() - 1);
+          table[slot] = {key, begin, at[i] - begin};
+          begin = at[i];
+        }
+  } else {
+    // A box too large for that: counted in the table itself, then the runs laid out in
+    // the table's order.
+    size_t entries = 0;
+    for (size_t t = 0; t < count; ++t) {
+      if (!filed[t]) continue;
+      forEachCell(rangeOf(items[t].bounds), [&](int32_t x, int32_t y, int32_t z) {
+        if (!crosses(t, x, y, z)) return;
+        ++findOrAdd(detail::MeshRayGrid::Key(x, y, z)).count;
+        ++entries;
+      });
+    }
+    resize(finalSlots());
+    uint32_t begin = 0;
+    for (detail::MeshRayGrid::Cell& c : table) {
+      c.begin = begin;
+      begin += c.count;
+      c.count = 0;
+    }
+    grid->entries.resize(entries);
+    for (size_t t = 0; t < count; ++t) {
+      if (!filed[t]) continue;
+      forEachCell(rangeOf(items[t].bounds), [&](int32_t x, int32_t y, int32_t z) {
+        if (!crosses(t, x, y, z)) return;
+        const uint64_t key = detail::MeshRayGrid::Key(x, y, z);
+        for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> grid->shift);; i = (i + 1) & (table.size() - 1)) {
+          detail::MeshRayGrid::Cell& c = table[i];
+          if (c.key != key) continue;
+          grid->entries[c.begin + c.count++] = static_cast<uint32_t>(t);
+          break;
+        }
+      });
+    }
+  }
   largeTriangles_ = std::move(refused);
   rayGrid_ = std::move(grid);
-  if (largeTriangles_.empty()) BuildClearCells(items, size);
+  if (largeTriangles_.empty()) BuildClearCells(size);
 }
 
 namespace {
@@ -169,7 +348,7 @@ int32_t FloorCell(float v, float inverseCell) { return static_cast<int32_t>(std:
 constexpr int64_t kMaxClearCells = int64_t(1) << 24;
 }  // namespace
 
-void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, float cellSize) {
+void MeshShape::BuildClearCells(float cellSize) {
   const float inv = 1.0f / cellSize;
   int64_t cells = 1;
   for (int i = 0; i < 3; ++i) {
@@ -184,18 +363,17 @@ void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, flo
   auto at = [&](int32_t x, int32_t y, int32_t z) -> uint8_t& {
     return d[(static_cast<size_t>(z) * ny + y) * nx + x];
   };
-  // Occupied cells, each triangle's box widened a little so that rounding can only
-  // mark more cells, never fewer.
-  const float pad = 1e-3f * cellSize;
-  for (const SpatialGrid::Item& item : items) {
-    int32_t lo[3], hi[3];
-    for (int i = 0; i < 3; ++i) {
-      lo[i] = std::max(0, FloorCell(item.bounds.min[i] - pad, inv) - clearOrigin_[i]);
-      hi[i] = std::min(clearSize_[i] - 1, FloorCell(item.bounds.max[i] + pad, inv) - clearOrigin_[i]);
-    }
-    for (int32_t z = lo[2]; z <= hi[2]; ++z)
-      for (int32_t y = lo[1]; y <= hi[1]; ++y)
-        for (int32_t x = lo[0]; x <= hi[0]; ++x) at(x, y, z) = 0;
+  // Occupied: the grid's cells (every triangle is filed, none being too large, in every
+  // cell its plane passes through within the filing's widening).
+  for (const detail::MeshRayGrid::Cell& c : rayGrid_->table) {
+    if (c.key == ~0ull) continue;
+    constexpr uint64_t kMask = (1u << 21) - 1;
+    const int32_t x = int32_t((c.key >> 42) & kMask) - detail::MeshRayGrid::kCoordLimit - clearOrigin_[0];
+    const int32_t y = int32_t((c.key >> 21) & kMask) - detail::MeshRayGrid::kCoordLimit - clearOrigin_[1];
+    const int32_t z = int32_t(c.key & kMask) - detail::MeshRayGrid::kCoordLimit - clearOrigin_[2];
+    // (Never outside: the box has a cell of margin around the positions' bounds.)
+    if (x < 0 || y < 0 || z < 0 || x >= nx || y >= ny || z >= nz) return;
+    at(x, y, z) = 0;
   }
   // Chessboard distance transform: a forward and a backward sweep, each over the half of
   // the 26 neighbours already swept. The outermost layer stays at 1 (it borders the
@@ -232,26 +410,6 @@ void MeshShape::BuildClearCells(const std::vector<SpatialGrid::Item>& items, flo
   clearCells_ = std::move(d);
 }
 
-float MeshShape::ClearDistance(const Vector3& origin, const Vector3& direction, float maxDistance) const {
-  if (clearCells_.empty() || !rayGrid_) return 0.0f;
-  const float cell = rayGrid_->CellSize();
-  const float inv = 1.0f / cell;
-  // A point whose cell lies k cells (chessboard) from every occupied cell is at least
-  // k - 1 cells (Euclidean, which is no shorter) from every triangle.
-  float t = 0.0f;
-  for (int jump = 0; jump < 16 && t < maxDistance; ++jump) {
-    const Vector3 p = origin + direction * t;
-    const int32_t x = FloorCell(p.x, inv) - clearOrigin_[0];
-    const int32_t y = FloorCell(p.y, inv) - clearOrigin_[1];
-    const int32_t z = FloorCell(p.z, inv) - clearOrigin_[2];
-    if (x < 0 || y < 0 || z < 0 || x >= clearSize_[0] || y >= clearSize_[1] || z >= clearSize_[2]) break;
-    const uint8_t k = clearCells_[(static_cast<size_t>(z) * clearSize_[1] + y) * clearSize_[0] + x];
-    if (k < 2) break;
-    t += static_cast<float>(k - 1) * cell;
-  }
-  return t;
-}
-
 MeshShape::~MeshShape() = default;
 
 size_t MeshShape::MemoryBytes() const {
@@ -259,7 +417,8 @@ size_t MeshShape::MemoryBytes() const {
                  normals_.capacity() * sizeof(Vector3) + indices_.capacity() * sizeof(uint32_t) +
                  sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape) +
                  largeTriangles_.capacity() * sizeof(uint32_t) +
-                 (rayGrid_ ? rayGrid_->MemoryBytes() : 0) + clearCells_.capacity();
+                 (rayGrid_ ? rayGrid_->MemoryBytes() : 0) + clearCells_.capacity() +
+                 rayTriangles_.capacity() * sizeof(detail::RayTriangle);
   if (btOptimizedBvh* tree = backend_->bvh->getOptimizedBvh()) {
     bytes += sizeof(btOptimizedBvh) +
              static_cast<size_t>(tree->getQuantizedNodeArray().capacity()) * sizeof(btQuantizedBvhNode) +
@@ -278,6 +437,8 @@ struct MeshWorld::Impl {
     std::unique_ptr<btScaledBvhTriangleMeshShape> scaled;  // only when the scale is not 1
     std::unique_ptr<btCollisionObject> object;
     Pose pose;
+    // The world-to-mesh transform the tree's ray test computes per ray, kept from the pose.
+    btTransform toLocal = btTransform::getIdentity();
     int layer = 0;
     bool trigger = false;
   };
@@ -355,11 +516,13 @@ struct MeshWorld::Impl {
   /// Our own back-face test in the mesh's frame. Bullet's back-face flag is set as well,
   /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
   /// unscaled face normal turned to world space.
-  static bool IsBackFace(const Entry& e, const Vector3& direction, int tri) {
+  static Vector3 LocalDirection(const Entry& e, const Vector3& direction) {
+    return (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
+  }
+  static bool IsBackFace(const Entry& e, const Vector3& localDir, int tri) {
     const auto& pos = e.shape->Positions();
     const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
     const Vector3 n = Cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
-    const Vector3 localDir = (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
     return glm::dot(n, localDir) >= 0.0f;
   }
   struct GridHit {
@@ -369,8 +532,9 @@ struct MeshWorld::Impl {
   };
   /// The grid walk of every mesh along the segment `origin` to `origin + direction *
   /// length`; false when one of them needs the tree for this ray.
+  /// `everyTriangle`: test all triangles instead of walking (the walk's reference).
   bool GridRaycast(const Vector3& origin, const Vector3& direction, float length, uint32_t layerMask,
-                   bool ignoreTriggers, std::optional<GridHit>& best) const;
+                   bool ignoreTriggers, bool everyTriangle, std::optional<GridHit>& best) const;
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
@@ -403,6 +567,7 @@ void MeshWorld::Add(uint32_t slot, MeshShapeRef shape, const Pose& pose, int lay
   e.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                               (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
   e.object->setWorldTransform(ToBt(pose));
+  e.toLocal = e.object->getWorldTransform().inverse();
   impl_->ApplyShape(e);
   // Filters are two-way: the body's group is its layer bit and it accepts every ray.
   impl_->world.addCollisionObject(e.object.get(), static_cast<int>(1u << layer), -1);
@@ -428,6 +593,7 @@ void MeshWorld::SetPose(uint32_t slot, const Pose& pose) {
   Impl::Entry& e = impl_->At(slot);
   e.pose = pose;
   e.object->setWorldTransform(ToBt(pose));
+  e.toLocal = e.object->getWorldTransform().inverse();
   impl_->ApplyShape(e);
   impl_->world.updateSingleAabb(e.object.get());
   impl_->RecomputeBounds();
@@ -480,7 +646,7 @@ struct MeshWorld::Impl::ClosestTriangleCallback final : btCollisionWorld::RayRes
     return r.m_hitFraction;
   }
 
-  bool IsBackFace(const Entry& e, int tri) const { return Impl::IsBackFace(e, direction, tri); }
+  bool IsBackFace(const Entry& e, int tri) const { return Impl::IsBackFace(e, Impl::LocalDirection(e, direction), tri); }
 
   const Impl& impl;
   Vector3 direction;
@@ -494,7 +660,7 @@ struct MeshWorld::Impl::TreeTriangleCallback final : btTriangleRaycastCallback {
   TreeTriangleCallback(const btVector3& from, const btVector3& to, const Entry& e, const Vector3& direction)
       : btTriangleRaycastCallback(from, to, kF_FilterBackfaces), entry(e), direction(direction) {}
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
-    if (tri < 0 || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    if (tri < 0 || Impl::IsBackFace(entry, Impl::LocalDirection(entry, direction), tri)) return m_hitFraction;
     triangle = tri;
     return fraction;
   }
@@ -583,6 +749,14 @@ const btDbvtVolume* BroadphaseBox(const btCollisionObject& object) {
   return proxy && proxy->leaf ? &proxy->leaf->volume : nullptr;
 }
 
+/// Whether the collision world's broadphase passes the segment on to `object`'s tree (the
+/// box is the mesh's exact bounds, so a ray along an axis in the plane of a face is culled
+/// here). A box that holds this one passes whatever it passes, so the body's own decides.
+bool BroadphaseReaches(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
+  const btDbvtVolume& box = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle())->leaf->volume;
+  return BackEndRay(from, to, BackEndRay::Test::Broadphase).Meets(box.Mins(), box.Maxs());
+}
+
 }  // namespace
 
 /// The tree's own triangle test and hit rule, fed with the triangles of the grid cells a
@@ -594,95 +768,131 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
   GridTriangleCallback(const btVector3& from, const btVector3& to, const Entry& e, const Vector3& direction,
                        btScalar best, bool haveBest)
       : btTriangleRaycastCallback(from, to, kF_FilterBackfaces),
+        triangles(e.shape->RayTriangles().data()),
         entry(e),
-        direction(direction),
+        localDirection(Impl::LocalDirection(e, direction)),
         best(best),
-        haveBest(haveBest) {}
+        haveBest(haveBest),
+        bound(Bound()) {}
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
-    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, direction, tri)) return m_hitFraction;
+    return Take(fraction, tri) ? fraction : m_hitFraction;
+  }
+  bool Take(btScalar fraction, int tri) {
+    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, localDirection, tri)) return false;
     // A hit within the triangle test's tolerance outside the triangle may lie outside its
     // box, where the tree's walk never reaches it. (A hit well inside is inside the box.)
     if (!wellInside) {
       if (!treeRay) treeRay.emplace(m_from, m_to, BackEndRay::Test::Tree);
       if (!TreeReaches(*entry.shape, entry.shape->Backend().lattice, static_cast<uint32_t>(tri), *treeRay))
-        return m_hitFraction;
+        return false;
     }
     // (A triangle filed in several cells is met again: that is no tie.)
     if (haveBest && fraction == best) {
       tie = true;
-      return m_hitFraction;
+      return false;
     }
     triangle = tri;
     best = fraction;
     haveBest = true;
-    return fraction;
+    bound = Bound();
+    return true;
   }
+  /// The fraction a hit must stay below: equal distances pass as well, so that a tie is
+  /// seen.
+  btScalar Bound() const { return haveBest ? std::nextafter(best, btScalar(2)) : best; }
   /// `o`, `d`: the segment's start and unit direction in the mesh's frame, `span` its
-  /// length. A quick, loose test first: only a triangle the ray passes through or close
-  /// by (well within what the tree's test accepts) goes to the tree's test.
+  /// length. A quick, loose test on the triangle's stored planes first: only a triangle
+  /// the ray passes through or close by (well within what the tree's test accepts) goes
+  /// to the exact test. No division, and one branch, taken by the two or three triangles
+  /// a ray passes through or near.
   void Test(uint32_t tri, const Vector3& o, const Vector3& d, float span) {
-    const auto& pos = entry.shape->Positions();
-    const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
-    const Vector3& a = pos[idx[0]];
-    const Vector3 ab = pos[idx[1]] - a, ac = pos[idx[2]] - a;
-    const Vector3 p = glm::cross(d, ac);
-    const float det = glm::dot(ab, p);
-    if (careful) {
-      // det is the sine of the angle between ray and face, times the face's |ab x ac|.
-      const Vector3 n = glm::cross(ab, ac);
-      if (det * det < kNearlyInPlane * glm::dot(n, n)) {
-        Exact(tri, false);
-        return;
-      }
-    }
-    // det < 0: the face looks along the ray, which the tree's test refuses. det == 0: the
-    // ray lies in the face's plane (an axis ray across a box's flat face), where the tree's
-    // test rests on rounding alone: it decides.
-    if (!(det > 0.0f)) {
-      if (det == 0.0f) Exact(tri, false);
-      return;
-    }
-    constexpr float kLoose = 1e-3f;  // in barycentric terms; the tree's edge tolerance is 1e-4
-    const Vector3 sa = o - a;
-    const float u = glm::dot(sa, p);
-    if (u < -kLoose * det || u > (1.0f + kLoose) * det) return;
-    const Vector3 q = glm::cross(sa, ab);
-    const float v = glm::dot(d, q);
-    if (v < -kLoose * det || u + v > (1.0f + kLoose) * det) return;
-    const float t = glm::dot(ac, q);
+    const detail::RayTriangle& r = triangles[tri];
+    const Vector3 ao = o - r.corner;
+    const float den = glm::dot(r.normal, d);
+    const float num = -glm::dot(r.normal, ao);  // the plane is at t = num / den
+    const float w = -den;                        // > 0 for a face the ray looks at
+    // The weights of the second and third corners at the plane, times w.
+    const float uw = glm::dot(r.second, ao) * w - num * glm::dot(r.second, d);
+    const float vw = glm::dot(r.third, ao) * w - num * glm::dot(r.third, d);
     const float limit = haveBest ? best * span : span;
-    if (t < -kLoose * span * det || t > (limit + kLoose * span) * det) return;
-    constexpr float kInside = 1e-2f;  // in barycentric terms, far above the rounding
-    Exact(tri, u >= kInside * det && v >= kInside * det && u + v <= (1.0f - kInside) * det);
+    const bool facing = (w > kEdgeOn) & (-num >= -kLoose * span * w) & (-num <= (limit + kLoose * span) * w) &
+                        (uw >= -kLoose * w) & (vw >= -kLoose * w) & (uw + vw <= (1.0f + kLoose) * w);
+    // Within a hair of edge-on the signs above are not to be trusted: the tree decides.
+    // A ray with a fixed coordinate runs along the edges and through the corners of
+    // flat-faced meshes, nearly in the planes of their faces, where the tree's test rests
+    // on rounding that the quick one cannot bound: a wider hair.
+    const bool edgeOn = std::fabs(den) < (careful ? kNearlyInPlane : kEdgeOn);
+    if (!(facing | edgeOn)) return;
+    wellInside = !edgeOn && (uw >= kInside * w) & (vw >= kInside * w) & (uw + vw <= (1.0f - kInside) * w);
+    ExactInPlace(tri);
+    wellInside = false;
   }
-
-  /// The tree's own test of triangle `tri`; `inside`: the ray passes well inside it.
-  void Exact(uint32_t tri, bool inside) {
-    wellInside = inside;
+  /// Bullet's triangle test (`processTriangle` with back faces filtered, and our
+  /// `reportHit`), through Bullet's own library call: the walk's reference.
+  void Exact(uint32_t tri) {
+    // The best triangle met again in another cell cannot change the hit.
+    if (static_cast<int>(tri) == triangle) return;
     const auto& pos = entry.shape->Positions();
     const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
-    // Equal distances reach reportHit as well, so that a tie is seen.
-    m_hitFraction = haveBest ? std::nextafter(best, btScalar(2)) : best;
+    m_hitFraction = bound;
     btVector3 v3[3] = {ToBt(pos[idx[0]]), ToBt(pos[idx[1]]), ToBt(pos[idx[2]])};
     processTriangle(v3, 0, static_cast<int>(tri));
   }
+  /// The same test written out here, the same operations on the same operands in the
+  /// same order (so the fraction and every decision are the same bits, which the tests
+  /// check against the library call), without the normalised face normal that a report
+  /// carries and we never read, and without the virtual calls.
+  [[gnu::noinline]] void ExactInPlace(uint32_t tri) {
+    if (static_cast<int>(tri) == triangle) return;
+    const auto& pos = entry.shape->Positions();
+    const uint32_t* idx = &entry.shape->Indices()[static_cast<size_t>(tri) * 3];
+    const btVector3 vert0 = ToBt(pos[idx[0]]), vert1 = ToBt(pos[idx[1]]), vert2 = ToBt(pos[idx[2]]);
+    const btVector3 v10 = vert1 - vert0;
+    const btVector3 v20 = vert2 - vert0;
+    const btVector3 triangleNormal = v10.cross(v20);
+    const btScalar dist = vert0.dot(triangleNormal);
+    btScalar distA = triangleNormal.dot(m_from);
+    distA -= dist;
+    btScalar distB = triangleNormal.dot(m_to);
+    distB -= dist;
+    if (distA * distB >= btScalar(0.0)) return;
+    if (distA <= btScalar(0.0)) return;  // back face
+    const btScalar projLength = distA - distB;
+    const btScalar distance = distA / projLength;
+    if (!(distance < bound)) return;
+    btScalar edgeTolerance = triangleNormal.length2();
+    edgeTolerance *= btScalar(-0.0001);
+    btVector3 point;
+    point.setInterpolate3(m_from, m_to, distance);
+    const btVector3 v0p = vert0 - point;
+    const btVector3 v1p = vert1 - point;
+    const btVector3 cp0 = v0p.cross(v1p);
+    if (!(cp0.dot(triangleNormal) >= edgeTolerance)) return;
+    const btVector3 v2p = vert2 - point;
+    const btVector3 cp1 = v1p.cross(v2p);
+    if (!(cp1.dot(triangleNormal) >= edgeTolerance)) return;
+    const btVector3 cp2 = v2p.cross(v0p);
+    if (!(cp2.dot(triangleNormal) >= edgeTolerance)) return;
+    Take(distance, static_cast<int>(tri));
+  }
 
+  static constexpr float kLoose = 1e-3f;   // in barycentric terms; the tree's edge tolerance is 1e-4
+  static constexpr float kInside = 1e-2f;  // in barycentric terms, far above the rounding
+  static constexpr float kEdgeOn = 1e-5f;  // cosine between the ray and the face's plane
+  // The same for a ray with a fixed coordinate: at three degrees the rounding of either
+  // test is a few hundredths of the quick one's slack.
+  static constexpr float kNearlyInPlane = 0.05f;
+  const detail::RayTriangle* triangles;
   const Entry& entry;
-  std::optional<BackEndRay> treeRay;  // made for the first hit near a triangle's edge
-  bool wellInside = false;
-  Vector3 direction;
+  Vector3 localDirection;
   btScalar best;
   bool haveBest;
+  btScalar bound;
   bool tie = false;
   int triangle = -1;
-  /// A ray with a fixed coordinate runs along the edges and through the vertices of
-  /// flat-faced meshes, nearly in the planes of their faces, where the tree's test rests on
-  /// rounding that the quick test cannot bound: such faces go to the tree's test at once.
-  bool careful = false;
-  /// The squared sine of the angle below which a face counts as nearly in the ray's path:
-  /// at three degrees the rounding of either test is a few hundredths of the quick one's
-  /// slack.
-  static constexpr float kNearlyInPlane = 0.05f * 0.05f;
+  bool careful = false;     ///< the ray keeps a coordinate fixed
+  bool wellInside = false;  ///< the exact test under way is of a triangle the ray passes well inside
+  std::optional<BackEndRay> treeRay;  ///< made for the first hit near a triangle's edge
 };
 
 namespace {
@@ -707,27 +917,103 @@ bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb
   return true;
 }
 
-/// Whether the collision world's broadphase passes the segment on to `object`'s tree (the
-/// box is the mesh's exact bounds, so a ray along an axis in the plane of a face is culled
-/// here). A box that holds this one passes whatever it passes, so the body's own decides.
-bool BroadphaseReaches(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
-  const btDbvtVolume& box = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle())->leaf->volume;
-  return BackEndRay(from, to, BackEndRay::Test::Broadphase).Meets(box.Mins(), box.Maxs());
+/// Whether `ClipToBox` would keep the whole of [0, maxDistance]: the segment starts in
+/// `box` and ends well inside it (a relative millionth from its faces), so the clip's
+/// divisions could only give exit distances beyond `maxDistance`. No division, so a ray
+/// that stays inside the meshes' bounds skips them.
+bool StaysInBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box) {
+  constexpr float kSafe = 1.000001f;
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    const float travel = d[i] * maxDistance;
+    const float ahead = d[i] > 0.0f ? box.max[i] - o[i] : o[i] - box.min[i];
+    const float behind = d[i] > 0.0f ? o[i] - box.min[i] : box.max[i] - o[i];
+    inside = inside && behind >= 0.0f && ahead >= std::fabs(travel) * kSafe;
+  }
+  return inside;
 }
+
+}  // namespace
+
+namespace {
 
 // Rays longer than this many cells of a mesh's grid descend the tree instead: the walk's
 // cost grows with the cells crossed, the tree's hardly with the length.
 constexpr float kMaxGridCells = 48.0f;
-// Cells walked between two looks at the clearance field.
-constexpr float kWalkCells = 4.0f;
 
 // A coordinate that a ray keeps (nearly) fixed.
 bool Fixed(float component) { return std::abs(component) < 1e-30f; }
 
+/// Walks the grid cells along `o + t·d` (unit `d`), t in [0, span],
+/// nearest first, calling `test(triangle)` for every entry of every non-empty cell, and
+/// stops once the ray has left the cell in which `bestDistance()` lies. A cell's clearance
+/// k >= 2 proves the next k - 1 cells' worth of the ray empty: the walk jumps there and
+/// starts stepping anew, so a ray from above the surface reaches it in a jump or two.
+template <class Test, class Best>
+void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Vector3& o, const Vector3& d,
+               float span, Test&& test, Best&& bestDistance) {
+  const float cell = grid.cellSize;
+  const Vector3 inv = 1.0f / d;
+  // Clip to the filed boxes, widened by a hair for rounding (the boxes themselves are
+  // padded by a thousandth of a cell).
+  const Vector3 margin = 1e-4f * cell + 1e-6f * glm::abs(grid.bounds.max - grid.bounds.min);
+  float t = 0.0f, tOut = span;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) {
+      // A fixed coordinate: the ray stays in its slab of the boxes or misses them all.
+      if (o[i] < grid.bounds.min[i] - margin[i] || o[i] > grid.bounds.max[i] + margin[i]) return;
+      continue;
+    }
+    float a = (grid.bounds.min[i] - margin[i] - o[i]) * inv[i];
+    float b = (grid.bounds.max[i] + margin[i] - o[i]) * inv[i];
+    if (a > b) std::swap(a, b);
+    t = std::max(t, a);
+    tOut = std::min(tOut, b);
+  }
+  constexpr float kNever = std::numeric_limits<float>::infinity();
+  int32_t step[3];
+  float delta[3];
+  for (int i = 0; i < 3; ++i) {
+    step[i] = d[i] > 0.0f ? 1 : (d[i] < 0.0f ? -1 : 0);
+    delta[i] = step[i] != 0 ? cell * std::fabs(inv[i]) : kNever;
+  }
+  while (t <= tOut) {
+    const Vector3 p = o + d * t;
+    int32_t c[3];
+    float next[3];
+    for (int i = 0; i < 3; ++i) {
+      c[i] = grid.Coord(p[i]);
+      next[i] = step[i] != 0 ? (float(c[i] + (step[i] > 0)) * cell - o[i]) * inv[i] : kNever;
+    }
+    float enter = t;
+    for (;;) {
+      const uint8_t clear = shape.Clearance(c[0], c[1], c[2]);
+      if (clear >= 2) {
+        t = enter + float(clear - 1) * cell;
+        break;
+      }
+      if (clear == 0) {
+        if (const detail::MeshRayGrid::Cell* run = grid.Find(c[0], c[1], c[2])) {
+          const uint32_t* it = grid.entries.data() + run->begin;
+          for (const uint32_t* end = it + run->count; it != end; ++it) test(*it);
+        }
+      }
+      const int axis = next[0] < next[1] ? (next[0] < next[2] ? 0 : 2) : (next[1] < next[2] ? 1 : 2);
+      const float exit = next[axis];
+      if (bestDistance() <= exit || exit > tOut) return;
+      c[axis] += step[axis];
+      next[axis] += delta[axis];
+      enter = exit;
+    }
+    if (bestDistance() <= t) return;
+  }
+}
+
 }  // namespace
 
 bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& direction, float length,
-                                  uint32_t layerMask, bool ignoreTriggers, std::optional<GridHit>& best) const {
+                                  uint32_t layerMask, bool ignoreTriggers, bool everyTriangle,
+                                  std::optional<GridHit>& best) const {
   const btVector3 fromWorld = ToBt(origin);
   const btVector3 toWorld = ToBt(origin + direction * length);
   std::optional<BackEndRay> worldRay;  // made for the first mesh whose box holds not the whole ray
@@ -735,13 +1021,12 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
   for (size_t slot = 0; slot < entries.size(); ++slot) {
     const Entry& e = entries[slot];
     if (!e.object || !(layerMask & (1u << e.layer)) || (ignoreTriggers && e.trigger)) continue;
-    const SpatialGrid* grid = e.shape->RayGrid();
+    const detail::MeshRayGrid* grid = e.shape->RayGrid();
     if (!grid) return false;
     // Into the mesh's frame the way the tree's ray test goes (and, for a scaled mesh,
     // divided by the scale), so that the triangle test sees the very same segment.
-    const btTransform toLocal = e.object->getWorldTransform().inverse();
-    btVector3 from = toLocal * fromWorld;
-    btVector3 to = toLocal * toWorld;
+    btVector3 from = e.toLocal * fromWorld;
+    btVector3 to = e.toLocal * toWorld;
     if (e.scaled) {
       from = from / ToBt(e.pose.scale);
       to = to / ToBt(e.pose.scale);
@@ -757,35 +1042,26 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     }
     const float span = glm::length(segment);
     if (!(span > 0.0f) || !std::isfinite(span)) return false;
-    if (!(span <= kMaxGridCells * grid->CellSize())) return false;
-    const Vector3 d = segment / span;
+    if (!(span <= kMaxGridCells * grid->cellSize)) return false;
+    const Vector3 d = segment * (1.0f / span);
     GridTriangleCallback cb(from, to, e, direction, bestFraction, best.has_value());
     cb.careful = Fixed(segment.x) || Fixed(segment.y) || Fixed(segment.z);
+    if (everyTriangle) {
+      for (size_t t = 0; t < e.shape->TriangleCount(); ++t) cb.Exact(static_cast<uint32_t>(t));
+      if (cb.tie) return false;
+      if (cb.triangle >= 0) {
+        bestFraction = cb.best;
+        best = GridHit{cb.best, static_cast<uint32_t>(slot), cb.triangle};
+      }
+      continue;
+    }
     for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
     // Walking stops after the cell of the best hit; a little beyond it, so that rounding
     // never ends the walk before a cell the tree would have looked into.
-    const float slack = 1e-3f * grid->CellSize();
-    auto bestDistance = [&] {
-      return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity();
-    };
-    // Jump over clear space, walk a few cells, jump again: a ray that passes through the
-    // surface from behind (a snap's first try) or leaves it crosses empty space quickly.
-    // A hit within the cells walked so far is final; one beyond them only bounds the rest.
-    const float step = kWalkCells * grid->CellSize();
-    for (float at = 0.0f; at < span;) {
-      at += e.shape->ClearDistance(o + d * at, d, span - at);
-      if (at >= span || bestDistance() <= at) break;
-      const float until = std::min(span, at + step);
-      grid->WalkRay(
-          o, d, until,
-          [&](const uint32_t* begin, const uint32_t* end) {
-            for (const uint32_t* it = begin; it != end; ++it) cb.Test(SpatialGrid::ItemOf(*it), o, d, span);
-            return bestDistance();
-          },
-          at);
-      if (bestDistance() <= until) break;
-      at = until;
-    }
+    const float slack = 1e-3f * grid->cellSize;
+    WalkCells(
+        *e.shape, *grid, o, d, span, [&](uint32_t tri) { cb.Test(tri, o, d, span); },
+        [&] { return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity(); });
     if (cb.tie) return false;
     if (cb.triangle >= 0) {
       bestFraction = cb.best;
@@ -805,15 +1081,17 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   const Vector3 margin = 1e-3f * (glm::abs(box.max - box.min) + Vector3(1.0f));
   box.min -= margin;
   box.max += margin;
-  float t0, t1;
-  if (!ClipToBox(origin, direction, maxDistance, box, t0, t1)) return std::nullopt;
+  float t0 = 0.0f, t1 = maxDistance;
+  if (!StaysInBox(origin, direction, maxDistance, box) && !ClipToBox(origin, direction, maxDistance, box, t0, t1)) {
+    return std::nullopt;
+  }
 
   const float length = t1;
   uint32_t slot = 0;
   int32_t triangle = -1;
   float distance = 0.0f;
   std::optional<Impl::GridHit> gridHit;
-  if (gridRays_ && impl_->GridRaycast(origin, direction, length, layerMask, ignoreTriggers, gridHit)) {
+  if (gridRays_ && impl_->GridRaycast(origin, direction, length, layerMask, ignoreTriggers, everyTriangle_, gridHit)) {
     if (!gridHit) return std::nullopt;
     slot = gridHit->slot;
     triangle = gridHit->triangle;
@@ -856,12 +1134,15 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     distance = cb.m_closestHitFraction * length;
   }
   const Impl::Entry& e = impl_->entries[slot];
-
   // Smooth normal: interpolate the vertex normals at the hit's barycentric coordinates,
   // in the mesh's own frame, then carry it out with the inverse-transpose of the scale.
+  // (A division by one changes no bit: unscaled meshes and weights that already sum to one
+  // skip theirs, which stand in the chain of dependent divisions.)
   const Quaternion& rot = e.pose.rotation;
   const Vector3& scale = e.pose.scale;
-  const Vector3 local = (glm::conjugate(rot) * (origin + direction * distance - e.pose.position)) / scale;
+  const bool unscaled = scale == Vector3(1.0f);
+  Vector3 local = glm::conjugate(rot) * (origin + direction * distance - e.pose.position);
+  if (!unscaled) local /= scale;
   const auto& pos = e.shape->Positions();
   const auto& nor = e.shape->Normals();
   const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(triangle) * 3];
@@ -876,10 +1157,14 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     float w = std::max(0.0f, (d00 * d21 - d01 * d20) / denom);
     float u = std::max(0.0f, 1.0f - v - w);
     const float sum = u + v + w;
-    u /= sum;
-    v /= sum;
-    w /= sum;
-    n = Normalized(rot * ((nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w) / scale));
+    if (sum != 1.0f) {
+      u /= sum;
+      v /= sum;
+      w /= sum;
+    }
+    Vector3 blend = nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w;
+    if (!unscaled) blend /= scale;
+    n = Normalized(rot * blend);
   }
   if (IsZero(n)) n = Normalized(rot * (Cross(ab, ac) / scale));
   return Hit{distance, n, slot, triangle};

@@ -18,6 +18,62 @@ namespace platform::physics {
 
 namespace detail {
 struct MeshShapeBackend;
+
+/// A triangle set up once for the ray grid's quick test: its first corner, unit face
+/// normal (of the corners' winding), and the two gradients whose products with a point of
+/// the face less the first corner are the barycentric weights of the second and third
+/// corners.
+struct RayTriangle {
+  Vector3 corner{0.0f};
+  Vector3 normal{0.0f};
+  Vector3 second{0.0f};
+  Vector3 third{0.0f};
+};
+static_assert(sizeof(RayTriangle) == 48);
+
+/// The triangles filed by their padded bounds in a uniform grid of the mesh's frame: an
+/// open-addressing table of the non-empty cells, each a run of triangle numbers.
+struct MeshRayGrid {
+  struct Cell {
+    uint64_t key = ~0ull;  ///< empty slot: all ones
+    uint32_t begin = 0;
+    uint32_t count = 0;
+  };
+  static constexpr int32_t kCoordLimit = 1 << 20;  ///< cell coordinates are clamped to ±this
+
+  float cellSize = 0.0f;
+  float inverseCell = 0.0f;
+  Aabb bounds;  ///< of the filed (padded) triangle boxes
+  std::vector<Cell> table;
+  int shift = 64;
+  size_t cellCount = 0;
+  std::vector<uint32_t> entries;
+
+  static uint64_t Key(int32_t x, int32_t y, int32_t z) {
+    return (uint64_t(uint32_t(x + kCoordLimit)) << 42) | (uint64_t(uint32_t(y + kCoordLimit)) << 21) |
+           uint64_t(uint32_t(z + kCoordLimit));
+  }
+  /// The cell's run, or null when nothing is filed there.
+  const Cell* Find(int32_t x, int32_t y, int32_t z) const {
+    const uint64_t key = Key(x, y, z);
+    const size_t mask = table.size() - 1;
+    for (size_t i = size_t((key * 0x9E3779B97F4A7C15ull) >> shift);; i = (i + 1) & mask) {
+      const Cell& c = table[i];
+      if (c.key == key) return &c;
+      if (c.key == ~0ull) return nullptr;
+    }
+  }
+  /// floor(v / cellSize), clamped to the coordinate limit.
+  int32_t Coord(float v) const {
+    float f = v * inverseCell;
+    f = f > -float(kCoordLimit) ? f : -float(kCoordLimit);  // also catches NaN
+    f = f < float(kCoordLimit - 1) ? f : float(kCoordLimit - 1);
+    const auto i = int32_t(f);
+    return i - int32_t(float(i) > f);
+  }
+  size_t MemoryBytes() const { return table.capacity() * sizeof(Cell) + entries.capacity() * sizeof(uint32_t); }
+};
+
 }  // namespace detail
 
 class MeshShape {
@@ -43,19 +99,33 @@ class MeshShape {
   /// Bounds of the positions in the mesh's own frame.
   const Vector3& LocalMin() const { return min_; }
   const Vector3& LocalMax() const { return max_; }
-  /// Bytes held: vertex and index copies, the tree and the ray grid.
+  /// Bytes held: vertex and index copies, the tree, the ray grid and its triangle planes.
   size_t MemoryBytes() const;
 
   /// The triangles filed by their bounds in a uniform grid of the mesh's own frame (cell
   /// about a triangle's size): a short ray visits the few cells it crosses, nearest first,
   /// instead of descending the tree. Null when the triangles are too uneven for one cell
-  /// size (then every ray uses the tree).
-  const SpatialGrid* RayGrid() const { return rayGrid_.get(); }
+  /// size, or lie too far out (then every ray uses the tree).
+  const detail::MeshRayGrid* RayGrid() const { return rayGrid_.get(); }
   /// Triangles too large for the grid, tested by every grid ray.
   const std::vector<uint32_t>& LargeTriangles() const { return largeTriangles_; }
-  /// How far along a ray from `origin` (unit `direction`, mesh frame) no triangle can be:
-  /// a ray from above the surface skips the empty cells above it in a jump or two.
-  float ClearDistance(const Vector3& origin, const Vector3& direction, float maxDistance) const;
+  /// The planes of every triangle for the grid's quick test (empty without a grid).
+  const std::vector<detail::RayTriangle>& RayTriangles() const { return rayTriangles_; }
+  /// Clearance of the grid cell (x, y, z): 0 when triangles may be filed there, else k
+  /// when the nearest such cell is k cells away (chessboard), so that no triangle lies
+  /// within k - 1 cells of any point of this one. 0 everywhere without the field.
+  uint8_t Clearance(int32_t x, int32_t y, int32_t z) const {
+    if (clearCells_.empty()) return 0;
+    x -= clearOrigin_[0];
+    y -= clearOrigin_[1];
+    z -= clearOrigin_[2];
+    // Outside the field's box (which has a cell of margin): empty, distance unknown.
+    if (uint32_t(x) >= uint32_t(clearSize_[0]) || uint32_t(y) >= uint32_t(clearSize_[1]) ||
+        uint32_t(z) >= uint32_t(clearSize_[2])) {
+      return 1;
+    }
+    return clearCells_[(static_cast<size_t>(z) * clearSize_[1] + y) * clearSize_[0] + x];
+  }
 
   /// Builds the back end's tree if no ray has needed it yet (the world calls it before a
   /// tree ray; main thread of the world only).
@@ -79,8 +149,9 @@ class MeshShape {
   Vector3 min_{0.0f};
   Vector3 max_{0.0f};
   std::unique_ptr<detail::MeshShapeBackend> backend_;
-  std::unique_ptr<SpatialGrid> rayGrid_;
+  std::unique_ptr<detail::MeshRayGrid> rayGrid_;
   std::vector<uint32_t> largeTriangles_;
+  std::vector<detail::RayTriangle> rayTriangles_;
   // Per cell of the grid's box, the distance in cells to the nearest cell with a triangle
   // (capped at 255): a byte a cell, so a level's planet takes a few hundred kilobytes.
   std::vector<uint8_t> clearCells_;
@@ -88,7 +159,7 @@ class MeshShape {
   int32_t clearSize_[3] = {0, 0, 0};
 
   void BuildRayGrid();
-  void BuildClearCells(const std::vector<SpatialGrid::Item>& items, float cellSize);
+  void BuildClearCells(float cellSize);
 };
 
 }  // namespace platform::physics

@@ -42,6 +42,10 @@ class MeshWorld {
   /// Whether short rays may use the meshes' ray grids (see `MeshShape::RayGrid`); off,
   /// every ray descends the back end's tree. Both give the same hits.
   void SetGridRays(bool enabled) { gridRays_ = enabled; }
+  /// For tests: a ray the grid would take puts every triangle of its meshes through the
+  /// triangle test instead of walking the cells, which gives the answer the walk must give
+  /// (the tree's boxes may cull a triangle that the test takes a hair past its edge).
+  void SetEveryTriangle(bool enabled) { everyTriangle_ = enabled; }
 
   /// Layers that hold at least one mesh (only solid meshes when `solidOnly`).
   uint32_t Layers(bool solidOnly) const;
@@ -54,6 +58,7 @@ class MeshWorld {
   std::unique_ptr<Impl> impl_;
   size_t count_ = 0;
   bool gridRays_ = true;
+  bool everyTriangle_ = false;
 };
 
 }  // namespace platform::physics

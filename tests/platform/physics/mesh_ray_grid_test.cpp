@@ -5,11 +5,13 @@
 
 #include "platform/mesh/procedural.h"
 #include "platform/physics/mesh_shape.h"
+#include "platform/physics/mesh_world.h"
 #include "platform/physics/world.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -204,6 +206,124 @@ TEST(MeshRayGrid, RaysAlongAndAcrossTheAxesHitWhatTheTreeHitsOnEverySurface) {
     EXPECT_GT(w.Compare(s.name, inside), static_cast<int>(inside.size() / 3)) << s.name;
     EXPECT_EQ(w.gridShape->MemoryBytes(), before) << s.name << ": a ray through a triangle needed the tree";
     EXPECT_GT(w.Compare(s.name, onEdges), static_cast<int>(onEdges.size() / 3)) << s.name;
+  }
+}
+
+// The walk's answer for `r` against every triangle's, to the bit; returns the latter.
+std::optional<MeshWorld::Hit> ExpectSameHit(const MeshWorld& walk, const MeshWorld& every, const Ray& r,
+                                            const std::string& name) {
+  const auto a = walk.Raycast(r.origin, r.direction, r.length, kGroundMask, false);
+  const auto b = every.Raycast(r.origin, r.direction, r.length, kGroundMask, false);
+  EXPECT_EQ(a.has_value(), b.has_value())
+      << name << ": ray from (" << r.origin.x << ", " << r.origin.y << ", " << r.origin.z << ")";
+  if (a && b) {
+    EXPECT_EQ(a->distance, b->distance) << name;
+    EXPECT_EQ(a->triangle, b->triangle) << name;
+    EXPECT_TRUE(a->normal == b->normal) << name;
+  }
+  return b;
+}
+
+// Players crawl: each ray one unit above the last hit, a fraction of a triangle on. Other
+// rays pass within a hair of a triangle's edge or corner, where the quick test's margin
+// and the exact test's edge tolerance decide. The walk must find, to the bit, what putting
+// every triangle through the exact test finds (which is not always the tree's answer: its
+// boxes cull a triangle hit a hair past its corner).
+TEST(MeshRayGrid, CrawlingRaysAndRaysByEdgesAndCornersHitWhatEveryTriangleGives) {
+  std::mt19937 rng(23);
+  for (const SurfaceCase& s : Surfaces()) {
+    auto world = [&](const Vector3& local) { return s.pose.position + s.pose.rotation * (s.pose.scale * local); };
+    const MeshShapeRef shape = MeshShape::Create(s.mesh, s.name);
+    MeshWorld walk, every;
+    every.SetEveryTriangle(true);
+    for (MeshWorld* w : {&walk, &every}) w->Add(0, shape, s.pose, kGround, false);
+    std::uniform_int_distribution<size_t> vertex(0, s.mesh.positions.size() - 1);
+    int hits = 0;
+    for (int player = 0; player < 3; ++player) {
+      const size_t v = vertex(rng);
+      Vector3 at = world(s.mesh.positions[v]);
+      Vector3 up = glm::normalize(s.pose.rotation * (s.mesh.normals[v] / s.pose.scale));
+      Vector3 heading = RandomUnit(rng);
+      for (int frame = 0; frame < 150; ++frame) {
+        const Ray r{at + up, glm::normalize(-up + 0.05f * RandomUnit(rng)), 5.0f};
+        if (const auto hit = ExpectSameHit(walk, every, r, s.name)) {
+          ++hits;
+          at = r.origin + r.direction * hit->distance;
+          up = hit->normal;
+        }
+        heading = glm::normalize(heading - up * glm::dot(heading, up) + 0.2f * RandomUnit(rng));
+        at += 0.03f * heading;
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(hits, 400) << s.name << ": the crawling rays hit";
+
+    std::uniform_int_distribution<size_t> triangle(0, s.mesh.TriangleCount() - 1);
+    const float offsets[] = {-2e-4f, -5e-5f, 0.0f, 5e-5f, 2e-4f, 1e-3f};
+    int edgeHits = 0;
+    for (int i = 0; i < 360; ++i) {
+      const size_t t = triangle(rng);
+      const Vector3 a = s.mesh.positions[s.mesh.indices[3 * t]];
+      const Vector3 b = s.mesh.positions[s.mesh.indices[3 * t + 1]];
+      const Vector3 c = s.mesh.positions[s.mesh.indices[3 * t + 2]];
+      const float e = offsets[i % 6];
+      // On edge ab, pushed out across it by e of its length, or by corner a, pushed out
+      // along both its edges.
+      const Vector3 onEdge = a + std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) * (b - a);
+      const Vector3 target = i % 12 < 6 ? onEdge - e * glm::length(b - a) * glm::normalize(c - onEdge)
+                                        : a - e * ((b - a) + (c - a));
+      const Vector3 n = glm::cross(b - a, c - a);
+      const Vector3 dir = glm::normalize(-glm::normalize(n) + 0.4f * RandomUnit(rng));
+      const Vector3 wd = glm::normalize(s.pose.rotation * (dir / s.pose.scale));
+      edgeHits += ExpectSameHit(walk, every, {world(target) - 2.0f * wd, wd, 5.0f}, s.name).has_value();
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(edgeHits, 300) << s.name << ": the rays by edges and corners hit";
+  }
+}
+
+// Odd meshes: one far from its frame's origin (its cells past what the grid's keys hold:
+// no grid), one with triangles of no area, and two balls far apart (a box too large for
+// the dense count while the grid is built). Rays keep the answer every triangle gives.
+TEST(MeshRayGrid, FarOutSpreadOutAndNoAreaMeshesKeepTheExactAnswer) {
+  Mesh far = meshes::Sphere({2.0f, 8});
+  for (Vector3& p : far.positions) p += Vector3(3.0e5f, 0.0f, 0.0f);
+  Mesh flat = meshes::Sphere({2.0f, 8});
+  // Collapse every fourth triangle to a point, and another to a line.
+  for (size_t t = 0; t + 2 < flat.indices.size(); t += 12) flat.indices[t + 1] = flat.indices[t + 2] = flat.indices[t];
+  flat.indices[7] = flat.indices[6];
+  Mesh pair = meshes::Sphere({2.0f, 8});
+  const Vector3 away(100.0f, 90.0f, 110.0f);
+  {
+    const Mesh second = pair;
+    const auto base = static_cast<uint32_t>(pair.positions.size());
+    for (const Vector3& p : second.positions) pair.positions.push_back(p + away);
+    for (const Vector3& n : second.normals) pair.normals.push_back(n);
+    for (uint32_t i : second.indices) pair.indices.push_back(base + i);
+  }
+  struct Case {
+    const char* name;
+    const Mesh* mesh;
+    std::vector<Vector3> centers;
+  };
+  const Case cases[] = {{"far out", &far, {Vector3(3.0e5f, 0.0f, 0.0f)}},
+                        {"no area", &flat, {Vector3(0.0f)}},
+                        {"spread out", &pair, {Vector3(0.0f), away}}};
+  std::mt19937 rng(5);
+  for (const Case& c : cases) {
+    const MeshShapeRef shape = MeshShape::Create(*c.mesh, c.name);
+    EXPECT_EQ(shape->RayGrid() != nullptr, c.mesh != &far) << c.name << ": a grid only for cells the keys hold";
+    MeshWorld walk, every;
+    every.SetEveryTriangle(true);
+    for (MeshWorld* w : {&walk, &every}) w->Add(0, shape, Pose{}, kGround, false);
+    int hits = 0;
+    for (int i = 0; i < 600; ++i) {
+      const Vector3 n = RandomUnit(rng);
+      const Vector3 from = c.centers[static_cast<size_t>(i) % c.centers.size()] + 3.0f * n;
+      hits += ExpectSameHit(walk, every, {from, glm::normalize(-n + 0.3f * RandomUnit(rng)), 4.0f}, c.name).has_value();
+      if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(hits, 300) << c.name;
   }
 }
 
