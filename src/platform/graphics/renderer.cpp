@@ -6,6 +6,7 @@
 #include "platform/scene/scene_object.h"
 
 #include <cstring>
+#include <new>
 
 namespace platform {
 
@@ -40,7 +41,7 @@ MeshRenderer::~MeshRenderer() {
 }
 
 void MeshRenderer::SetMaterials(std::vector<Material> materials) {
-  materials_ = std::make_shared<const std::vector<Material>>(std::move(materials));
+  materials_.Set(std::move(materials));
   if (renderSlot_.Registry()) renderSlot_.Registry()->MaterialsChanged(*this);
 }
 
@@ -57,9 +58,8 @@ void MeshRenderer::OnTransformChanged() {
   if (renderSlot_.Registry() && !renderSlot_.queued) renderSlot_.Registry()->MarkChanged(*this);
 }
 
-const std::shared_ptr<const std::vector<Material>>& MeshRenderer::DefaultMaterials() {
-  static const std::shared_ptr<const std::vector<Material>> materials =
-      std::make_shared<const std::vector<Material>>(std::vector<Material>{Material{}});
+const SharedValue<std::vector<Material>>& MeshRenderer::DefaultMaterials() {
+  static const SharedValue<std::vector<Material>> materials(std::vector<Material>{Material{}});
   return materials;
 }
 
@@ -73,33 +73,47 @@ void MeshRenderer::VisitFields(FieldVisitor& v) {
   // Visited through a copy: a visitor that changes the list gives this renderer its own.
   std::vector<Material> list = *materials_;
   VisitList(v, "materials", list);
-  if (list != *materials_) materials_ = std::make_shared<const std::vector<Material>>(std::move(list));
+  if (list != *materials_) materials_.Set(std::move(list));
   v.Field("castShadows", castShadows);
 }
 
+const ParticleSystem::PlayState ParticleSystem::kNeverPlayed{};
+
+ParticleSystem::ParticleSystem(const ParticleSystem& other) : Component(other), settings_(other.settings_) {
+  if (other.played_) Played() = *other.played_;
+}
+
+ParticleSystem::~ParticleSystem() {
+  if (played_) {
+    played_->~PlayState();
+    detail::PoolFree(played_, sizeof(PlayState));
+  }
+}
+
+ParticleSystem::PlayState& ParticleSystem::Played() {
+  if (!played_) played_ = new (detail::PoolAllocate(sizeof(PlayState))) PlayState();
+  return *played_;
+}
+
 void ParticleSystem::Play() {
-  ++playCount_;
+  PlayState& p = Played();
+  ++p.count;
   const Runtime* rt = GetRuntime();
-  lastPlayTime_ = rt ? rt->Time().time : 0.0;
-  GetTransform().GetPositionAndRotation(lastPosition_, lastRotation_);
+  p.time = rt ? rt->Time().time : 0.0;
+  GetTransform().GetPositionAndRotation(p.position, p.rotation);
   if (rt)
     if (RenderRegistry* registry = rt->FindService<RenderRegistry>()) registry->BurstPlayed(*this);
 }
 
 bool ParticleSystem::IsPlaying() const {
   const Runtime* rt = GetRuntime();
-  return rt && rt->Time().time - lastPlayTime_ < settings_->lifetime;
+  return rt && rt->Time().time - LastPlayTime() < settings_->lifetime;
 }
 
-const std::shared_ptr<ParticleSettings>& ParticleSystem::DefaultSettings() {
-  static const std::shared_ptr<ParticleSettings> defaults = std::make_shared<ParticleSettings>();
+const SharedValue<ParticleSettings>& ParticleSystem::DefaultSettings() {
+  // Its own holder keeps the count above one: the defaults are never edited.
+  static const SharedValue<ParticleSettings> defaults;
   return defaults;
-}
-
-ParticleSettings& ParticleSystem::EditSettings() {
-  // The defaults' own reference keeps their count above one: they are never edited.
-  if (settings_.use_count() != 1) settings_ = std::make_shared<ParticleSettings>(*settings_);
-  return *settings_;
 }
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {
@@ -114,7 +128,7 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
   v.Field("spreadDegrees", s.spreadDegrees, Range{0.0f, 180.0f});
   v.Field("gravity", s.gravity, Range{0.0f, 1000.0f});
   v.Field("color", s.color);
-  if (std::memcmp(&s, settings_.get(), sizeof s) != 0) EditSettings() = s;
+  if (std::memcmp(&s, &*settings_, sizeof s) != 0) EditSettings() = s;
 }
 
 }  // namespace platform
