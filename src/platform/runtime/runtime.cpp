@@ -863,7 +863,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
   copy->transform_.localPosition_ = source.transform_.localPosition_;
   copy->transform_.localRotation_ = source.transform_.localRotation_;
   copy->transform_.localScale_ = source.transform_.localScale_;
-  copy->transform_.dirty_ = true;
+  copy->poseDirty_ = true;
   map.emplace_back(source.Id(), copy->Id());
   copy->components_.reserve(source.components_.size());
   copy->children_.reserve(source.children_.size());
@@ -911,7 +911,7 @@ SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) 
   }
   placed.RecomputeActive(placed.parent_ ? placed.parent_->activeInHierarchy_ : true);
   placed.ForEachInTree([&](SceneObject& o) {
-    o.transform_.dirty_ = true;
+    o.poseDirty_ = true;
     for (auto& c : o.components_) {
       c->serialOrRow_ = nextSerial_++;  // a fresh copy is in no list yet
       ListInQueries(*c);
