@@ -5,6 +5,10 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -29,6 +33,39 @@ class Holder : public Component {
   std::vector<Ref<Recorder>> list;
   int runtimeOnly = 0;
 };
+
+// Names are numbers in one table for the process: texts interned on different threads at
+// once (past the table's first chunks) must get one number each and read back whole.
+TEST(Names, EqualTextsGetOneNumberOnEveryThreadAndReadBack) {
+  EXPECT_TRUE(Name() == Name(""));
+  EXPECT_TRUE(Name().Empty());
+  EXPECT_EQ(Name().Str(), "");
+  EXPECT_FALSE(Name("Hair") == Name("Hairs"));
+  EXPECT_TRUE(Name("Hair") == "Hair");
+  constexpr int kThreads = 4;
+  constexpr int kTexts = 9000;  // more than two chunks of new numbers
+  std::vector<std::vector<Name>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&made, t] {
+      // Each thread walks the texts from another starting point, so they race to add them.
+      for (int i = 0; i < kTexts; ++i) {
+        const int k = (i + t * kTexts / kThreads) % kTexts;
+        made[static_cast<size_t>(t)].emplace_back("names-test-" + std::to_string(k));
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kTexts; ++i) {
+      const int k = (i + t * kTexts / kThreads) % kTexts;
+      const Name& n = made[static_cast<size_t>(t)][static_cast<size_t>(i)];
+      ASSERT_EQ(n.Str(), "names-test-" + std::to_string(k)) << "thread " << t;
+      ASSERT_TRUE(n == made[0][static_cast<size_t>(k)]) << n.Str();  // thread 0 made text k k-th
+    }
+  }
+  EXPECT_FALSE(made[0][0] == made[0][1]);
+}
 
 TEST_F(Objects, InstantiateCopiesTheSubtreeAndPointsInnerReferencesAtTheCopies) {
   Journal& j = journal_;
