@@ -7,7 +7,7 @@ namespace Templates::EntitySystem {
 
 SHEARBALL_COMPONENT(Templates::EntitySystem::Entity)
 
-void EntityComponent::OnEntityUpdate() { _hasEntityUpdate = false; }
+void EntityComponent::OnEntityUpdate() { SetHasEntityUpdate(false); }
 
 Entity* EntityComponent::GetEntity() const { return _entity.Get(); }
 
@@ -35,7 +35,7 @@ void Entity::AddComponent(EntityComponent* component) {
       return;
     }
   // A type without per-frame work is never called (its default would only say so).
-  if ((component->Type().traits & EntityComponent::kHasEntityUpdate) == 0) component->_hasEntityUpdate = false;
+  if ((component->Type().traits & EntityComponent::kHasEntityUpdate) == 0) component->SetHasEntityUpdate(false);
   const int32_t priority = component->Priority();
   // After every held component of the same priority: equal priorities keep adding order.
   auto at = std::upper_bound(_componentsSorted.begin(), _componentsSorted.end(), priority,
@@ -44,7 +44,7 @@ void Entity::AddComponent(EntityComponent* component) {
   component->_entity = this;
   if (walking_) changedDuringWalk_ = true;
   // A component with per-frame work may have joined an entity that had dropped out.
-  if (component->_hasEntityUpdate) SetFrameHookEnabled(platform::FrameHook::Update, true);
+  if (component->HasEntityUpdate()) SetFrameHookEnabled(platform::FrameHook::Update, true);
 }
 
 bool Entity::RemoveHeld(EntityComponent* component) {
@@ -86,7 +86,7 @@ void Entity::OnCreated() {
   // (a level makes 200,000 such entities); adding one that has work brings it in.
   bool anyWork = false;
   for (const Held& h : _componentsSorted)
-    if (EntityComponent* c = h.component.Get()) anyWork |= c->_hasEntityUpdate;
+    if (EntityComponent* c = h.component.Get()) anyWork |= c->HasEntityUpdate();
   if (!anyWork) SetFrameHookEnabled(platform::FrameHook::Update, false);
 }
 
@@ -105,7 +105,7 @@ void Entity::OnUpdate() {
   for (size_t i = 0; i < _componentsSorted.size(); ++i) {
     EntityComponent* c = _componentsSorted[i].component.Get();
     if (!c) continue;  // destroyed elsewhere: absent
-    if (!c->_hasEntityUpdate) continue;
+    if (!c->HasEntityUpdate()) continue;
     try {
       c->OnEntityUpdate();
     } catch (...) {
@@ -113,7 +113,7 @@ void Entity::OnUpdate() {
       throw;  // ends this pass; the next frame starts from the beginning
     }
     CheckNotChangedDuringWalk();
-    anyWork |= c->_hasEntityUpdate;
+    anyWork |= c->HasEntityUpdate();
   }
   walking_ = false;
   // An entity whose components have no per-frame work costs nothing per frame.

@@ -14,6 +14,12 @@ namespace Templates::EntitySystem {
 
 class Entity final : public platform::Component {
  public:
+  Entity() = default;
+  /// A copy has the editor list (its references remapped like any field) and holds
+  /// nothing until it is created: a copy of a live entity runs its own components, not
+  /// the original's.
+  Entity(const Entity& other) : Component(other), _components(other._components) {}
+
   /// Adds `component` (nothing happens to the set when it is already held) and makes
   /// this entity its owner. Throws `std::invalid_argument` for a missing or destroyed
   /// component; the set and the component are then unchanged.
