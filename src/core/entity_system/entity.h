@@ -63,12 +63,14 @@ class Entity final : public platform::Component {
   };
   bool RemoveHeld(EntityComponent* component);
   [[noreturn]] void ThrowMissing(const std::string& typeName) const;
-  void CheckNotChangedDuringWalk();
+  // Tells the passes of this entity that are running that the set changed.
+  void NoteChangedDuringWalk() const;
+  [[noreturn]] void ThrowChangedDuringWalk() const;
 
+  // Which passes are running is kept per thread, not here (see entity.cpp): an entity
+  // is then the two lists alone, and a level makes 200,000 of them.
   platform::PoolVector<platform::Ref<EntityComponent>> _components;
   platform::PoolVector<Held> _componentsSorted;
-  bool walking_ = false;
-  bool changedDuringWalk_ = false;
 };
 
 }  // namespace Templates::EntitySystem

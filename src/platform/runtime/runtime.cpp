@@ -781,10 +781,32 @@ void Runtime::ListInQueries(Component& c) {
   for (Query* q : tq.queries) q->refs.emplace_back(&c);
 }
 
-void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add) {
+void Runtime::CollectActive(bool (*accepts)(Component*), const std::function<void(Component*)>& add, bool keepList) {
   Query* query = nullptr;
   for (auto& q : queries_)
     if (q->accepts == accepts) query = q.get();
+  if (!query && !keepList) {
+    // What the list would give, without keeping one: the live components of the type on
+    // active objects, in creation order.
+    std::vector<std::pair<uint32_t, Component*>> found;
+    std::vector<int8_t> answer(kMaxComponentTypes, -1);
+    auto walk = [&](Scene& scene) {
+      scene.ForEachObject([&](SceneObject& o) {
+        if (!o.GetScene() || !o.ActiveInHierarchy()) return;
+        for (auto& c : o.components_) {
+          if (c->IsDestroyed()) continue;
+          int8_t& a = answer[c->typeIndex_];
+          if (a < 0) a = accepts(c.get()) ? 1 : 0;
+          if (a) found.emplace_back(SerialOf(*c), c.get());
+        }
+      });
+    };
+    for (auto& s : scenes_) walk(*s);
+    if (persistent_) walk(*persistent_);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [serial, c] : found) add(c);
+    return;
+  }
   if (!query) {
     // The first question for this type: list what the loaded scenes hold now.
     queries_.push_back(std::make_unique<Query>(Query{accepts, {}}));
