@@ -140,6 +140,38 @@ TEST_F(Objects, FindAllActiveSkipsInactiveObjectsAndKeepsCreationOrder) {
   EXPECT_EQ(runtime_.FindAllActive<Recorder>().size(), 2u);
 }
 
+// The walk that keeps no list must give the list's answer: creation order (not the
+// tree's), active objects only, destroyed components left out, before and after a list
+// for the type exists.
+TEST_F(Objects, FindAllActiveUnlistedGivesTheListsAnswer) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& a = s.CreateObject("A");
+  SceneObject& b = s.CreateObject("B");
+  SceneObject& off = s.CreateObject("Off");
+  SceneObject& underOff = off.CreateChild("UnderOff");
+  b.AddComponent<Recorder>(nullptr, "b1");
+  a.AddComponent<Recorder>(nullptr, "a2");
+  underOff.AddComponent<Recorder>(nullptr, "hidden");
+  off.AddComponent<Recorder>(nullptr, "off");
+  Recorder& gone = a.CreateChild("A child").AddComponent<Recorder>(nullptr, "gone");
+  b.AddComponent<Recorder>(nullptr, "b3");
+  off.SetActive(false);
+  Frame();
+  auto labels = [](const std::vector<Recorder*>& found) {
+    std::vector<std::string> out;
+    for (const Recorder* r : found) out.push_back(r->label_);
+    return out;
+  };
+  EXPECT_THAT(labels(runtime_.FindAllActiveUnlisted<Recorder>()), ElementsAre("b1", "a2", "gone", "b3"));
+  runtime_.Destroy(gone);
+  EXPECT_THAT(labels(runtime_.FindAllActiveUnlisted<Recorder>()), ElementsAre("b1", "a2", "b3"));
+  EXPECT_THAT(labels(runtime_.FindAllActive<Recorder>()), ElementsAre("b1", "a2", "b3"));
+  off.SetActive(true);
+  a.AddComponent<Recorder>(nullptr, "a4");
+  EXPECT_THAT(labels(runtime_.FindAllActiveUnlisted<Recorder>()), ElementsAre("b1", "a2", "hidden", "off", "b3", "a4"));
+  EXPECT_EQ(labels(runtime_.FindAllActiveUnlisted<Recorder>()), labels(runtime_.FindAllActive<Recorder>()));
+}
+
 // A component in a per-frame list keeps its creation serial beside its list positions:
 // the first question about a type must still answer in creation order, whether the
 // components are in lists, were in one, or never are.
