@@ -59,8 +59,10 @@ void MeshRenderer::OnTransformChanged() {
 }
 
 const SharedValue<std::vector<Material>>& MeshRenderer::DefaultMaterials() {
-  static const SharedValue<std::vector<Material>> materials(std::vector<Material>{Material{}});
-  return materials;
+  // Never destroyed: the lasting value stays reachable to the end of the process.
+  static const auto* const materials =
+      new SharedValue<std::vector<Material>>(SharedValue<std::vector<Material>>::Lasting({Material{}}));
+  return *materials;
 }
 
 const Material& MeshRenderer::MainMaterial() const {
@@ -111,9 +113,9 @@ bool ParticleSystem::IsPlaying() const {
 }
 
 const SharedValue<ParticleSettings>& ParticleSystem::DefaultSettings() {
-  // Its own holder keeps the count above one: the defaults are never edited.
-  static const SharedValue<ParticleSettings> defaults;
-  return defaults;
+  // Never destroyed: the lasting value stays reachable to the end of the process.
+  static const auto* const defaults = new SharedValue<ParticleSettings>(SharedValue<ParticleSettings>::Lasting({}));
+  return *defaults;
 }
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {

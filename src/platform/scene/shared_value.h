@@ -4,11 +4,13 @@
 /// A level holds 200,000 copies of one hair template, each with the template's effect
 /// settings and materials: they keep one stored value and stay values (changing one
 /// copy's never changes another's). `Edit` gives this holder a value of its own first
-/// when others share it. The count is atomic: a type's defaults are shared by the
-/// runtimes of every thread; the value itself is read and changed only by the thread
-/// that owns the holder.
+/// when others share it.
+///
+/// Like the pooled objects that hold them, a value and its holders belong to the thread
+/// that made the value, so the count is a plain integer (a copy or release costs no
+/// locked instruction). The one exception is a type's defaults (`Lasting`): shared by
+/// every thread's runtimes, never counted, never changed and never freed.
 
-#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -17,9 +19,11 @@ namespace platform {
 template <class T>
 class SharedValue {
  public:
-  SharedValue() : block_(new Block{}) {}
-  explicit SharedValue(T value) : block_(new Block{{1}, std::move(value)}) {}
-  SharedValue(const SharedValue& o) : block_(o.block_) { block_->refs.fetch_add(1, std::memory_order_relaxed); }
+  SharedValue() : block_(new Block{1, T{}}) {}
+  explicit SharedValue(T value) : block_(new Block{1, std::move(value)}) {}
+  SharedValue(const SharedValue& o) : block_(o.block_) {
+    if (block_->refs != kLasting) ++block_->refs;
+  }
   SharedValue& operator=(const SharedValue& o) {
     SharedValue copy(o);
     std::swap(block_, copy.block_);
@@ -27,41 +31,44 @@ class SharedValue {
   }
   ~SharedValue() { Release(); }
 
+  /// Defaults any thread may share: the holders copied from it never count or free the
+  /// value, and an `Edit` of one copies it first. Keep the returned holder for the rest
+  /// of the process (a function's static).
+  static SharedValue Lasting(T value) { return SharedValue(new Block{kLasting, std::move(value)}); }
+
   const T& Get() const { return block_->value; }
   const T& operator*() const { return block_->value; }
   const T* operator->() const { return &block_->value; }
 
   /// This holder's own value, to change (copied first when another holder shares it).
   T& Edit() {
-    if (IsShared()) {
-      Block* own = new Block{{1}, block_->value};
-      Release();
-      block_ = own;
-    }
+    if (IsShared()) Own(new Block{1, block_->value});
     return block_->value;
   }
   /// Replaces this holder's value, leaving the others' alone.
   void Set(T value) {
     if (IsShared()) {
-      Block* own = new Block{{1}, std::move(value)};
-      Release();
-      block_ = own;
+      Own(new Block{1, std::move(value)});
     } else {
       block_->value = std::move(value);
     }
   }
 
-  bool IsShared() const { return block_->refs.load(std::memory_order_acquire) != 1; }
-  /// The same stored value (not merely an equal one).
-  bool SharesWith(const SharedValue& o) const { return block_ == o.block_; }
+  bool IsShared() const { return block_->refs != 1; }
 
  private:
+  static constexpr uint32_t kLasting = 0;  // the count of a value that is never counted
   struct Block {
-    std::atomic<uint32_t> refs{1};
-    T value{};
+    uint32_t refs;
+    T value;
   };
+  explicit SharedValue(Block* block) : block_(block) {}
+  void Own(Block* own) {
+    Release();
+    block_ = own;
+  }
   void Release() {
-    if (block_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+    if (block_->refs != kLasting && --block_->refs == 0) delete block_;
   }
 
   Block* block_;  // never null
