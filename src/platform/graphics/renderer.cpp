@@ -5,8 +5,10 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace platform {
 
@@ -81,19 +83,86 @@ void MeshRenderer::VisitFields(FieldVisitor& v) {
 
 const ParticleSystem::PlayState ParticleSystem::kNeverPlayed{};
 
+namespace {
+// The play states of this thread's particle systems: a free list over 64 KB chunks, freed
+// states reused first; a chunk is taken from the general heap only when the list is empty,
+// and preferably when a system is made rather than when one plays (a cut must not
+// allocate). Unlike the object pools, the sanitizer build uses it too: its frame tests
+// count every general-heap allocation, and a first play is part of a frame.
+class PlayStatePool {
+ public:
+  PlayStatePool() = default;
+  PlayStatePool(const PlayStatePool&) = delete;
+  PlayStatePool& operator=(const PlayStatePool&) = delete;
+  ~PlayStatePool() {
+    // Chunks go back only when every state is home (as the object pools do).
+    if (live_ != 0) return;
+    for (void* c : chunks_) std::free(c);
+  }
+
+  void* Take() {
+    if (!free_) Refill();
+    Free* f = free_;
+    free_ = f->next;
+    ++live_;
+    return f;
+  }
+  void Give(void* block) {
+    auto* f = static_cast<Free*>(block);
+    f->next = free_;
+    free_ = f;
+    --live_;
+  }
+  /// Fills the free list now if it is empty (called where allocating is expected).
+  void Warm() {
+    if (!free_) Refill();
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kBlock = 48;  // a play state (checked beside it)
+
+  void Refill() {
+    auto* chunk = static_cast<char*>(std::malloc(kChunkBytes));
+    if (!chunk) throw std::bad_alloc();
+    chunks_.push_back(chunk);
+    for (size_t i = kChunkBytes / kBlock; i-- > 0;) {
+      auto* f = reinterpret_cast<Free*>(chunk + i * kBlock);
+      f->next = free_;
+      free_ = f;
+    }
+  }
+
+  Free* free_ = nullptr;
+  std::vector<void*> chunks_;
+  size_t live_ = 0;
+};
+
+PlayStatePool& PlayStates() {
+  thread_local PlayStatePool pool;
+  return pool;
+}
+}  // namespace
+
+ParticleSystem::ParticleSystem() { PlayStates().Warm(); }
+
 ParticleSystem::ParticleSystem(const ParticleSystem& other) : Component(other), settings_(other.settings_) {
+  PlayStates().Warm();
   if (other.played_) Played() = *other.played_;
 }
 
 ParticleSystem::~ParticleSystem() {
   if (played_) {
     played_->~PlayState();
-    detail::PoolFree(played_, sizeof(PlayState));
+    PlayStates().Give(played_);
   }
 }
 
 ParticleSystem::PlayState& ParticleSystem::Played() {
-  if (!played_) played_ = new (detail::PoolAllocate(sizeof(PlayState))) PlayState();
+  if (!played_) played_ = new (PlayStates().Take()) PlayState();
   return *played_;
 }
 

@@ -107,7 +107,7 @@ struct ParticleSettings {
 /// was played and the pose it had then.
 class ParticleSystem : public Component {
  public:
-  ParticleSystem() = default;
+  ParticleSystem();
   /// A copy has the settings and the play state of the original.
   ParticleSystem(const ParticleSystem& other);
   ~ParticleSystem() override;
@@ -128,14 +128,16 @@ class ParticleSystem : public Component {
 
  private:
   // What the last burst was. Most systems never play (a level's 200,000 cut effects
-  // wait for their unit's cut), so it is a pool block taken at the first play, from the
-  // pools that reuse freed blocks; until then every reading is that of `kNeverPlayed`.
+  // wait for their unit's cut), so it is a block taken at the first play from the
+  // thread's free list of play states, which reuses freed blocks (renderer.cpp); until
+  // then every reading is that of `kNeverPlayed`.
   struct PlayState {
     int32_t count = 0;
     double time = -1e9;
     Vector3 position{0.0f};
     Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
   };
+  static_assert(alignof(PlayState) <= 8 && sizeof(PlayState) <= 48, "play states are blocks of 48 bytes");
   static const PlayState kNeverPlayed;
   PlayState& Played();
 
