@@ -44,14 +44,14 @@ class Delegate {
   Delegate(const Delegate& o) : ops_(o.ops_), payload_(o.payload_) {
     if (HasBox()) ++Box()->refs;
   }
-  Delegate(Delegate&& o) noexcept : ops_(std::exchange(o.ops_, nullptr)), payload_(std::exchange(o.payload_, 0)) {}
+  Delegate(Delegate&& o) noexcept : ops_(std::exchange(o.ops_, 0)), payload_(std::exchange(o.payload_, 0)) {}
   Delegate& operator=(Delegate o) noexcept {
     std::swap(ops_, o.ops_);
     std::swap(payload_, o.payload_);
     return *this;
   }
   ~Delegate() {
-    if (HasBox() && --Box()->refs == 0) ops_->destroy(Box());
+    if (HasBox() && --Box()->refs == 0) Table()->destroy(Box());
   }
 
   /// A free callable (lambda, function). Equal only to its own copies.
@@ -60,7 +60,7 @@ class Delegate {
   Delegate(F&& f) {
     using Fn = std::decay_t<F>;
     payload_ = reinterpret_cast<uintptr_t>(static_cast<detail::CallableBox*>(new detail::CallableOf<Fn>(std::forward<F>(f))));
-    ops_ = &kBoxOps<Fn>;
+    ops_ = Tagged(&kBoxOps<Fn>, Kind::Boxed);
   }
 
   /// Calls `Method` on `target`; skipped once an Object target is gone. Holds no heap
@@ -69,10 +69,10 @@ class Delegate {
   static Delegate Bind(T* target) {
     Delegate d;
     if constexpr (std::is_base_of_v<Object, T>) {
-      d.ops_ = &kObjectMethodOps<Method, T>;
+      d.ops_ = Tagged(&kObjectMethodOps<Method, T>, Kind::ObjectMethod);
       d.payload_ = target ? PackId(target->Id()) : 0;
     } else {
-      d.ops_ = &kPlainMethodOps<Method, T>;
+      d.ops_ = Tagged(&kPlainMethodOps<Method, T>, Kind::PlainMethod);
       d.payload_ = reinterpret_cast<uintptr_t>(target);
     }
     return d;
@@ -90,17 +90,17 @@ class Delegate {
 
   /// False when it is empty or bound to an Object that is gone.
   bool IsAlive() const { return Target() != nullptr; }
-  bool Empty() const { return ops_ == nullptr; }
-  explicit operator bool() const { return ops_ != nullptr; }
+  bool Empty() const { return ops_ == 0; }
+  explicit operator bool() const { return ops_ != 0; }
 
   /// Calls the target unless it is gone.
   void operator()(Args... args) const {
-    if (void* target = Target()) ops_->call(target, std::forward<Args>(args)...);
+    if (void* target = Target()) Table()->call(target, std::forward<Args>(args)...);
   }
 
   friend bool operator==(const Delegate& a, const Delegate& b) {
     // A box's address is its identity; a bound method's is the method and the target.
-    return a.ops_ == b.ops_ && a.payload_ == b.payload_ && a.ops_ != nullptr;
+    return a.ops_ == b.ops_ && a.payload_ == b.payload_ && a.ops_ != 0;
   }
 
  private:
@@ -108,12 +108,15 @@ class Delegate {
   // callable type: the delegate itself is the table's address and one word (a bound
   // object's id, a plain target's address, or a box), 16 bytes where an event keeps
   // three of them inline in every hair unit.
-  enum class Kind : uint8_t { ObjectMethod, PlainMethod, Boxed };
+  // The kind sits in the table address's two low bits (the tables are aligned wider), so
+  // copying, releasing and checking a delegate read no table.
+  enum class Kind : uintptr_t { ObjectMethod = 0, PlainMethod = 1, Boxed = 2 };
+  static constexpr uintptr_t kKindMask = 3;
   struct Ops {
     void (*call)(void* target, Args... args);  // the object, the plain target or the box
     void (*destroy)(detail::CallableBox*);     // boxes only
-    Kind kind;
   };
+  static_assert(alignof(Ops) > kKindMask);
 
   template <auto Method, class T>
   static void CallObjectMethod(void* target, Args... args) {
@@ -133,24 +136,30 @@ class Delegate {
   }
 
   template <auto Method, class T>
-  static constexpr Ops kObjectMethodOps{&CallObjectMethod<Method, T>, nullptr, Kind::ObjectMethod};
+  static constexpr Ops kObjectMethodOps{&CallObjectMethod<Method, T>, nullptr};
   template <auto Method, class T>
-  static constexpr Ops kPlainMethodOps{&CallPlainMethod<Method, T>, nullptr, Kind::PlainMethod};
+  static constexpr Ops kPlainMethodOps{&CallPlainMethod<Method, T>, nullptr};
   template <class Fn>
-  static constexpr Ops kBoxOps{&CallBox<Fn>, &DestroyBox<Fn>, Kind::Boxed};
+  static constexpr Ops kBoxOps{&CallBox<Fn>, &DestroyBox<Fn>};
+
+  static uintptr_t Tagged(const Ops* table, Kind kind) {
+    return reinterpret_cast<uintptr_t>(table) | static_cast<uintptr_t>(kind);
+  }
+  const Ops* Table() const { return reinterpret_cast<const Ops*>(ops_ & ~kKindMask); }
+  Kind KindOf() const { return static_cast<Kind>(ops_ & kKindMask); }
 
   static uint64_t PackId(ObjectId id) { return uint64_t{id.index} | uint64_t{id.generation} << 32; }
   static ObjectId UnpackId(uint64_t word) {
     return {static_cast<uint32_t>(word), static_cast<uint32_t>(word >> 32)};
   }
 
-  bool HasBox() const { return ops_ && ops_->kind == Kind::Boxed; }
+  bool HasBox() const { return KindOf() == Kind::Boxed; }
   detail::CallableBox* Box() const { return reinterpret_cast<detail::CallableBox*>(static_cast<uintptr_t>(payload_)); }
 
   // What `call` is given: null when empty, gone, or a plain method without a target.
   void* Target() const {
     if (!ops_) return nullptr;
-    switch (ops_->kind) {
+    switch (KindOf()) {
       case Kind::ObjectMethod:
         return detail::Resolve(UnpackId(payload_));
       case Kind::PlainMethod:
@@ -163,7 +172,7 @@ class Delegate {
     return nullptr;
   }
 
-  const Ops* ops_ = nullptr;
+  uintptr_t ops_ = 0;  // the table's address with the kind (0: empty)
   uint64_t payload_ = 0;
 };
 static_assert(sizeof(Delegate<>) == 16, "an event keeps three handlers inline; every hair unit has one");

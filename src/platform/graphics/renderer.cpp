@@ -141,9 +141,18 @@ class PlayStatePool {
   size_t live_ = 0;
 };
 
+// The thread's pool, reached in one thread-relative load on a cut; the owner below is
+// made by the thread's first particle system and destroyed when the thread ends.
+thread_local constinit PlayStatePool* tPlayStates = nullptr;
 PlayStatePool& PlayStates() {
-  thread_local PlayStatePool pool;
-  return pool;
+  if (PlayStatePool* pool = tPlayStates) return *pool;
+  struct Owner {
+    PlayStatePool pool;
+    Owner() { tPlayStates = &pool; }
+    ~Owner() { tPlayStates = nullptr; }
+  };
+  thread_local Owner owner;
+  return owner.pool;
 }
 }  // namespace
 
