@@ -84,11 +84,13 @@ void MeshRenderer::VisitFields(FieldVisitor& v) {
 const ParticleSystem::PlayState ParticleSystem::kNeverPlayed{};
 
 namespace {
-// The play states of this thread's particle systems: a free list over 64 KB chunks, freed
-// states reused first; a chunk is taken from the general heap only when the list is empty,
-// and preferably when a system is made rather than when one plays (a cut must not
-// allocate). Unlike the object pools, the sanitizer build uses it too: its frame tests
-// count every general-heap allocation, and a first play is part of a frame.
+// The play states of this thread's particle systems: freed states are reused first (a
+// free list); otherwise the next block of the current 64 KB chunk is handed out without
+// being read (a cut must not wait for a cold line), and a new chunk is taken from the
+// general heap only when the current one is used up, preferably when a system is made
+// rather than when one plays (a cut must not allocate). Unlike the object pools, the
+// sanitizer build uses it too: its frame tests count every general-heap allocation, and
+// a first play is part of a frame.
 class PlayStatePool {
  public:
   PlayStatePool() = default;
@@ -101,11 +103,15 @@ class PlayStatePool {
   }
 
   void* Take() {
-    if (!free_) Refill();
-    Free* f = free_;
-    free_ = f->next;
     ++live_;
-    return f;
+    if (Free* f = free_) {
+      free_ = f->next;
+      return f;
+    }
+    if (next_ == end_) Refill();
+    void* block = next_;
+    next_ += kBlock;
+    return block;
   }
   void Give(void* block) {
     auto* f = static_cast<Free*>(block);
@@ -113,9 +119,9 @@ class PlayStatePool {
     free_ = f;
     --live_;
   }
-  /// Fills the free list now if it is empty (called where allocating is expected).
+  /// Takes a chunk now if the next play would need one (called where allocating is expected).
   void Warm() {
-    if (!free_) Refill();
+    if (!free_ && next_ == end_) Refill();
   }
 
  private:
@@ -129,14 +135,15 @@ class PlayStatePool {
     auto* chunk = static_cast<char*>(std::malloc(kChunkBytes));
     if (!chunk) throw std::bad_alloc();
     chunks_.push_back(chunk);
-    for (size_t i = kChunkBytes / kBlock; i-- > 0;) {
-      auto* f = reinterpret_cast<Free*>(chunk + i * kBlock);
-      f->next = free_;
-      free_ = f;
-    }
+    // Touched now, so that no play meets a fresh page.
+    std::memset(chunk, 0, kChunkBytes);
+    next_ = chunk;
+    end_ = chunk + kChunkBytes / kBlock * kBlock;
   }
 
   Free* free_ = nullptr;
+  char* next_ = nullptr;  // the current chunk's first block never handed out
+  char* end_ = nullptr;
   std::vector<void*> chunks_;
   size_t live_ = 0;
 };
