@@ -106,11 +106,18 @@ class PlayStatePool {
     ++live_;
     if (Free* f = free_) {
       free_ = f->next;
+      Ask(free_);
       return f;
     }
     if (next_ == end_) Refill();
     void* block = next_;
     next_ += kBlock;
+    // The next play writes there: ask for its line now, so that it is not fetched while
+    // that cut waits (measured: a cold block cost a cut about a tenth of its time).
+    if (next_ != end_) {
+      Ask(next_);
+      Ask(next_ + kBlock - 1);
+    }
     return block;
   }
   void Give(void* block) {
@@ -128,6 +135,13 @@ class PlayStatePool {
   struct Free {
     Free* next;
   };
+  static void Ask(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (p) __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+  }
   static constexpr size_t kChunkBytes = 64 * 1024;
   static constexpr size_t kBlock = 48;  // a play state (checked beside it)
 
