@@ -4,6 +4,7 @@
 #include "core/entity_system/entity.h"
 #include "core/entity_system/update_manager.h"
 
+#include "platform/routine/routine.h"
 #include "support/runtime_fixture.h"
 
 #include <gmock/gmock.h>
@@ -191,6 +192,31 @@ TEST_F(Entities, EntityWithoutPerFrameWorkNeverJoinsTheFrameListUntilItGetsSome)
   idle->AddComponent(&idle->GetSceneObject().AddComponent<Step>(&journal_, "late", UpdatePriorityEnum::Medium));
   Frames(2);
   EXPECT_THAT(journal_, ElementsAre("late", "late"));
+}
+
+platform::Routine Waits(int* running) {
+  ++*running;
+  for (;;) co_await platform::WaitForNextFrame{};
+}
+
+// Whether a component has per-frame work is one bit beside the routine count in its
+// header: more routines than the count holds, or a copy of the unit, must leave it alone.
+// Regression: a copy of a live entity also ran the original's components (it copied the
+// original's set instead of making its own).
+TEST_F(Entities, PerFrameWorkStaysThroughManyRoutinesAndACopyRunsOnlyItsOwn) {
+  Entity& e = MakeEntity({{"step", UpdatePriorityEnum::Medium, 0}});
+  Step& step = e.GetComponent<Step>();
+  int running = 0;
+  for (int i = 0; i < 300; ++i) step.StartRoutine(Waits(&running));
+  Frames(1);
+  EXPECT_THAT(journal_, ElementsAre("step"));
+  runtime_.Instantiate(e.GetSceneObject());
+  Frames(1);
+  EXPECT_THAT(journal_, ElementsAre("step", "step", "step")) << "the original and its copy";
+  step.StopAllRoutines();
+  Frames(1);
+  EXPECT_EQ(journal_.size(), 5u);
+  EXPECT_EQ(running, 300);
 }
 
 TEST_F(Entities, DiagnosticsShowWhichOfTheTwoRanFirst) {

@@ -7,7 +7,7 @@ namespace Templates::EntitySystem {
 
 SHEARBALL_COMPONENT(Templates::EntitySystem::Entity)
 
-void EntityComponent::OnEntityUpdate() { _hasEntityUpdate = false; }
+void EntityComponent::OnEntityUpdate() { SetHasEntityUpdate(false); }
 
 Entity* EntityComponent::GetEntity() const { return _entity.Get(); }
 
@@ -35,16 +35,16 @@ void Entity::AddComponent(EntityComponent* component) {
       return;
     }
   // A type without per-frame work is never called (its default would only say so).
-  if ((component->Type().traits & EntityComponent::kHasEntityUpdate) == 0) component->_hasEntityUpdate = false;
+  if ((component->Type().traits & EntityComponent::kHasEntityUpdate) == 0) component->SetHasEntityUpdate(false);
   const int32_t priority = component->Priority();
   // After every held component of the same priority: equal priorities keep adding order.
   auto at = std::upper_bound(_componentsSorted.begin(), _componentsSorted.end(), priority,
                              [](int32_t p, const Held& h) { return p < h.priority; });
   _componentsSorted.insert(at, Held{platform::Ref<EntityComponent>(component), priority});
   component->_entity = this;
-  if (walking_) changedDuringWalk_ = true;
+  NoteChangedDuringWalk();
   // A component with per-frame work may have joined an entity that had dropped out.
-  if (component->_hasEntityUpdate) SetFrameHookEnabled(platform::FrameHook::Update, true);
+  if (component->HasEntityUpdate()) SetFrameHookEnabled(platform::FrameHook::Update, true);
 }
 
 bool Entity::RemoveHeld(EntityComponent* component) {
@@ -52,7 +52,7 @@ bool Entity::RemoveHeld(EntityComponent* component) {
                          [&](const Held& h) { return h.component.Get() == component && component; });
   if (it == _componentsSorted.end()) return false;
   _componentsSorted.erase(it);
-  if (walking_) changedDuringWalk_ = true;
+  NoteChangedDuringWalk();
   return true;
 }
 
@@ -86,36 +86,48 @@ void Entity::OnCreated() {
   // (a level makes 200,000 such entities); adding one that has work brings it in.
   bool anyWork = false;
   for (const Held& h : _componentsSorted)
-    if (EntityComponent* c = h.component.Get()) anyWork |= c->_hasEntityUpdate;
+    if (EntityComponent* c = h.component.Get()) anyWork |= c->HasEntityUpdate();
   if (!anyWork) SetFrameHookEnabled(platform::FrameHook::Update, false);
 }
 
-void Entity::CheckNotChangedDuringWalk() {
-  if (!changedDuringWalk_) return;
-  walking_ = false;
-  changedDuringWalk_ = false;
+namespace {
+// An entity's pass running on this thread, innermost first (a component's update may run
+// another entity's pass). A change of the entity's set during its pass marks it.
+struct Walk {
+  const Entity* entity;
+  bool changed;
+  Walk* outer;
+};
+thread_local Walk* tWalks = nullptr;
+}  // namespace
+
+void Entity::NoteChangedDuringWalk() const {
+  for (Walk* w = tWalks; w; w = w->outer)
+    if (w->entity == this) w->changed = true;
+}
+
+void Entity::ThrowChangedDuringWalk() const {
   throw std::logic_error("Collection was modified; enumeration operation may not execute. (entity '" +
                          GetSceneObject().GetName().Str() + "')");
 }
 
 void Entity::OnUpdate() {
-  walking_ = true;
-  changedDuringWalk_ = false;
+  Walk walk{this, false, tWalks};
+  tWalks = &walk;
+  // Ends the pass however it ends (a component's exception, a changed set, the end).
+  struct EndWalk {
+    Walk& walk;
+    ~EndWalk() { tWalks = walk.outer; }
+  } endWalk{walk};
   bool anyWork = false;
   for (size_t i = 0; i < _componentsSorted.size(); ++i) {
     EntityComponent* c = _componentsSorted[i].component.Get();
     if (!c) continue;  // destroyed elsewhere: absent
-    if (!c->_hasEntityUpdate) continue;
-    try {
-      c->OnEntityUpdate();
-    } catch (...) {
-      walking_ = false;
-      throw;  // ends this pass; the next frame starts from the beginning
-    }
-    CheckNotChangedDuringWalk();
-    anyWork |= c->_hasEntityUpdate;
+    if (!c->HasEntityUpdate()) continue;
+    c->OnEntityUpdate();  // an exception ends this pass; the next frame starts from the beginning
+    if (walk.changed) ThrowChangedDuringWalk();
+    anyWork |= c->HasEntityUpdate();
   }
-  walking_ = false;
   // An entity whose components have no per-frame work costs nothing per frame.
   if (!anyWork) SetFrameHookEnabled(platform::FrameHook::Update, false);
 }

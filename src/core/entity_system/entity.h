@@ -14,6 +14,12 @@ namespace Templates::EntitySystem {
 
 class Entity final : public platform::Component {
  public:
+  Entity() = default;
+  /// A copy has the editor list (its references remapped like any field) and holds
+  /// nothing until it is created: a copy of a live entity runs its own components, not
+  /// the original's.
+  Entity(const Entity& other) : Component(other), _components(other._components) {}
+
   /// Adds `component` (nothing happens to the set when it is already held) and makes
   /// this entity its owner. Throws `std::invalid_argument` for a missing or destroyed
   /// component; the set and the component are then unchanged.
@@ -57,12 +63,14 @@ class Entity final : public platform::Component {
   };
   bool RemoveHeld(EntityComponent* component);
   [[noreturn]] void ThrowMissing(const std::string& typeName) const;
-  void CheckNotChangedDuringWalk();
+  // Tells the passes of this entity that are running that the set changed.
+  void NoteChangedDuringWalk() const;
+  [[noreturn]] void ThrowChangedDuringWalk() const;
 
+  // Which passes are running is kept per thread, not here (see entity.cpp): an entity
+  // is then the two lists alone, and a level makes 200,000 of them.
   platform::PoolVector<platform::Ref<EntityComponent>> _components;
   platform::PoolVector<Held> _componentsSorted;
-  bool walking_ = false;
-  bool changedDuringWalk_ = false;
 };
 
 }  // namespace Templates::EntitySystem

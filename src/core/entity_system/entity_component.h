@@ -64,7 +64,7 @@ class EntityComponent : public platform::Component {
   }
 
  protected:
-  EntityComponent() = default;
+  EntityComponent() { SetOwnFlag(true); }
   EntityComponent(const EntityComponent&) = default;
 
   platform::Ref<Entity> _entity;
@@ -73,7 +73,9 @@ class EntityComponent : public platform::Component {
 
  private:
   friend class Entity;
-  bool _hasEntityUpdate = true;
+  // Whether the entity still calls OnEntityUpdate (kept in the header's own bit).
+  bool HasEntityUpdate() const { return OwnFlag(); }
+  void SetHasEntityUpdate(bool on) { SetOwnFlag(on); }
 };
 
 }  // namespace Templates::EntitySystem

@@ -13,7 +13,9 @@ using platform::Vector2;
 using platform::Vector3;
 
 void Autopilot::OnStart() {
-  for (Hairs::HairData* d : GetRuntime()->FindAllActive<Hairs::HairData>()) units_.emplace_back(d);
+  // Asked once: the runtime keeps no list of the level's units for it.
+  const std::vector<Hairs::HairData*> units = GetRuntime()->FindAllActiveUnlisted<Hairs::HairData>();
+  units_.assign(units.begin(), units.end());
 }
 
 void Autopilot::ChooseTarget() {

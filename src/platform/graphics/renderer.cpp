@@ -5,7 +5,10 @@
 #include "platform/runtime/runtime.h"
 #include "platform/scene/scene_object.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace platform {
 
@@ -40,7 +43,7 @@ MeshRenderer::~MeshRenderer() {
 }
 
 void MeshRenderer::SetMaterials(std::vector<Material> materials) {
-  materials_ = std::make_shared<const std::vector<Material>>(std::move(materials));
+  materials_.Set(std::move(materials));
   if (renderSlot_.Registry()) renderSlot_.Registry()->MaterialsChanged(*this);
 }
 
@@ -57,10 +60,11 @@ void MeshRenderer::OnTransformChanged() {
   if (renderSlot_.Registry() && !renderSlot_.queued) renderSlot_.Registry()->MarkChanged(*this);
 }
 
-const std::shared_ptr<const std::vector<Material>>& MeshRenderer::DefaultMaterials() {
-  static const std::shared_ptr<const std::vector<Material>> materials =
-      std::make_shared<const std::vector<Material>>(std::vector<Material>{Material{}});
-  return materials;
+const SharedValue<std::vector<Material>>& MeshRenderer::DefaultMaterials() {
+  // Never destroyed: the lasting value stays reachable to the end of the process.
+  static const auto* const materials =
+      new SharedValue<std::vector<Material>>(SharedValue<std::vector<Material>>::Lasting({Material{}}));
+  return *materials;
 }
 
 const Material& MeshRenderer::MainMaterial() const {
@@ -73,33 +77,144 @@ void MeshRenderer::VisitFields(FieldVisitor& v) {
   // Visited through a copy: a visitor that changes the list gives this renderer its own.
   std::vector<Material> list = *materials_;
   VisitList(v, "materials", list);
-  if (list != *materials_) materials_ = std::make_shared<const std::vector<Material>>(std::move(list));
+  if (list != *materials_) materials_.Set(std::move(list));
   v.Field("castShadows", castShadows);
 }
 
+const ParticleSystem::PlayState ParticleSystem::kNeverPlayed{};
+
+namespace {
+// The play states of this thread's particle systems: freed states are reused first (a
+// free list); otherwise the next block of the current 64 KB chunk is handed out without
+// being read (a cut must not wait for a cold line), and a new chunk is taken from the
+// general heap only when the current one is used up, preferably when a system is made
+// rather than when one plays (a cut must not allocate). Unlike the object pools, the
+// sanitizer build uses it too: its frame tests count every general-heap allocation, and
+// a first play is part of a frame.
+class PlayStatePool {
+ public:
+  PlayStatePool() = default;
+  PlayStatePool(const PlayStatePool&) = delete;
+  PlayStatePool& operator=(const PlayStatePool&) = delete;
+  ~PlayStatePool() {
+    // Chunks go back only when every state is home (as the object pools do).
+    if (live_ != 0) return;
+    for (void* c : chunks_) std::free(c);
+  }
+
+  void* Take() {
+    ++live_;
+    if (Free* f = free_) {
+      free_ = f->next;
+      Ask(free_);
+      return f;
+    }
+    if (next_ == end_) Refill();
+    void* block = next_;
+    next_ += kBlock;
+    // The next play writes there: ask for its line now, so that it is not fetched while
+    // that cut waits (measured: a cold block cost a cut about a tenth of its time).
+    if (next_ != end_) {
+      Ask(next_);
+      Ask(next_ + kBlock - 1);
+    }
+    return block;
+  }
+  void Give(void* block) {
+    auto* f = static_cast<Free*>(block);
+    f->next = free_;
+    free_ = f;
+    --live_;
+  }
+  /// Takes a chunk now if the next play would need one (called where allocating is expected).
+  void Warm() {
+    if (!free_ && next_ == end_) Refill();
+  }
+
+ private:
+  struct Free {
+    Free* next;
+  };
+  static void Ask(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+    if (p) __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+  }
+  static constexpr size_t kChunkBytes = 64 * 1024;
+  static constexpr size_t kBlock = 48;  // a play state (checked beside it)
+
+  void Refill() {
+    auto* chunk = static_cast<char*>(std::malloc(kChunkBytes));
+    if (!chunk) throw std::bad_alloc();
+    chunks_.push_back(chunk);
+    // Touched now, so that no play meets a fresh page.
+    std::memset(chunk, 0, kChunkBytes);
+    next_ = chunk;
+    end_ = chunk + kChunkBytes / kBlock * kBlock;
+  }
+
+  Free* free_ = nullptr;
+  char* next_ = nullptr;  // the current chunk's first block never handed out
+  char* end_ = nullptr;
+  std::vector<void*> chunks_;
+  size_t live_ = 0;
+};
+
+// The thread's pool, reached in one thread-relative load on a cut; the owner below is
+// made by the thread's first particle system and destroyed when the thread ends.
+thread_local constinit PlayStatePool* tPlayStates = nullptr;
+PlayStatePool& PlayStates() {
+  if (PlayStatePool* pool = tPlayStates) return *pool;
+  struct Owner {
+    PlayStatePool pool;
+    Owner() { tPlayStates = &pool; }
+    ~Owner() { tPlayStates = nullptr; }
+  };
+  thread_local Owner owner;
+  return owner.pool;
+}
+}  // namespace
+
+ParticleSystem::ParticleSystem() { PlayStates().Warm(); }
+
+ParticleSystem::ParticleSystem(const ParticleSystem& other) : Component(other), settings_(other.settings_) {
+  PlayStates().Warm();
+  if (other.played_) Played() = *other.played_;
+}
+
+ParticleSystem::~ParticleSystem() {
+  if (played_) {
+    played_->~PlayState();
+    PlayStates().Give(played_);
+  }
+}
+
+ParticleSystem::PlayState& ParticleSystem::Played() {
+  if (!played_) played_ = new (PlayStates().Take()) PlayState();
+  return *played_;
+}
+
 void ParticleSystem::Play() {
-  ++playCount_;
+  PlayState& p = Played();
+  ++p.count;
   const Runtime* rt = GetRuntime();
-  lastPlayTime_ = rt ? rt->Time().time : 0.0;
-  GetTransform().GetPositionAndRotation(lastPosition_, lastRotation_);
+  p.time = rt ? rt->Time().time : 0.0;
+  GetTransform().GetPositionAndRotation(p.position, p.rotation);
   if (rt)
     if (RenderRegistry* registry = rt->FindService<RenderRegistry>()) registry->BurstPlayed(*this);
 }
 
 bool ParticleSystem::IsPlaying() const {
   const Runtime* rt = GetRuntime();
-  return rt && rt->Time().time - lastPlayTime_ < settings_->lifetime;
+  return rt && rt->Time().time - LastPlayTime() < settings_->lifetime;
 }
 
-const std::shared_ptr<ParticleSettings>& ParticleSystem::DefaultSettings() {
-  static const std::shared_ptr<ParticleSettings> defaults = std::make_shared<ParticleSettings>();
-  return defaults;
-}
-
-ParticleSettings& ParticleSystem::EditSettings() {
-  // The defaults' own reference keeps their count above one: they are never edited.
-  if (settings_.use_count() != 1) settings_ = std::make_shared<ParticleSettings>(*settings_);
-  return *settings_;
+const SharedValue<ParticleSettings>& ParticleSystem::DefaultSettings() {
+  // Never destroyed: the lasting value stays reachable to the end of the process.
+  static const auto* const defaults = new SharedValue<ParticleSettings>(SharedValue<ParticleSettings>::Lasting({}));
+  return *defaults;
 }
 
 void ParticleSystem::VisitFields(FieldVisitor& v) {
@@ -114,7 +229,7 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
   v.Field("spreadDegrees", s.spreadDegrees, Range{0.0f, 180.0f});
   v.Field("gravity", s.gravity, Range{0.0f, 1000.0f});
   v.Field("color", s.color);
-  if (std::memcmp(&s, settings_.get(), sizeof s) != 0) EditSettings() = s;
+  if (std::memcmp(&s, &*settings_, sizeof s) != 0) EditSettings() = s;
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/mesh/mesh.h"
 #include "platform/scene/component.h"
 #include "platform/scene/scene_object.h"
+#include "platform/scene/shared_value.h"
 
 #include <memory>
 #include <string>
@@ -83,8 +84,8 @@ class MeshRenderer : public Component {
   friend class RenderRegistry;
   // Copies of one template share its materials until one of them is given its own (a
   // level holds 200,000 strands of one look): the value semantics stay, the bytes do not.
-  std::shared_ptr<const std::vector<Material>> materials_ = DefaultMaterials();
-  static const std::shared_ptr<const std::vector<Material>>& DefaultMaterials();
+  SharedValue<std::vector<Material>> materials_ = DefaultMaterials();
+  static const SharedValue<std::vector<Material>>& DefaultMaterials();
   RenderSlot renderSlot_;
 };
 
@@ -106,30 +107,46 @@ struct ParticleSettings {
 /// was played and the pose it had then.
 class ParticleSystem : public Component {
  public:
+  ParticleSystem();
+  /// A copy has the settings and the play state of the original.
+  ParticleSystem(const ParticleSystem& other);
+  ~ParticleSystem() override;
+
   const ParticleSettings& Settings() const { return *settings_; }
   /// The settings to change (this system's own from now on).
-  ParticleSettings& EditSettings();
+  ParticleSettings& EditSettings() { return settings_.Edit(); }
 
   /// Starts a burst from the object's current world pose.
   void Play();
   bool IsPlaying() const;
-  int32_t PlayCount() const { return playCount_; }
-  double LastPlayTime() const { return lastPlayTime_; }
-  const Vector3& LastPlayPosition() const { return lastPosition_; }
-  const Quaternion& LastPlayRotation() const { return lastRotation_; }
+  int32_t PlayCount() const { return played_ ? played_->count : 0; }
+  double LastPlayTime() const { return played_ ? played_->time : kNeverPlayed.time; }
+  const Vector3& LastPlayPosition() const { return played_ ? played_->position : kNeverPlayed.position; }
+  const Quaternion& LastPlayRotation() const { return played_ ? played_->rotation : kNeverPlayed.rotation; }
 
   void VisitFields(FieldVisitor& v) override;
 
  private:
+  // What the last burst was. Most systems never play (a level's 200,000 cut effects
+  // wait for their unit's cut), so it is a block taken at the first play from the
+  // thread's free list of play states, which reuses freed blocks (renderer.cpp); until
+  // then every reading is that of `kNeverPlayed`.
+  struct PlayState {
+    int32_t count = 0;
+    double time = -1e9;
+    Vector3 position{0.0f};
+    Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  static_assert(alignof(PlayState) <= 8 && sizeof(PlayState) <= 48, "play states are blocks of 48 bytes");
+  static const PlayState kNeverPlayed;
+  PlayState& Played();
+
   // Copies of one template share its settings until one of them is given its own (every
   // hair unit has its cut effect, never changed after the template): the value semantics
   // stay, the bytes do not.
-  std::shared_ptr<ParticleSettings> settings_ = DefaultSettings();
-  static const std::shared_ptr<ParticleSettings>& DefaultSettings();
-  int32_t playCount_ = 0;
-  double lastPlayTime_ = -1e9;
-  Vector3 lastPosition_{0.0f};
-  Quaternion lastRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  SharedValue<ParticleSettings> settings_ = DefaultSettings();
+  static const SharedValue<ParticleSettings>& DefaultSettings();
+  PlayState* played_ = nullptr;  // null until the first play
 };
 
 }  // namespace platform

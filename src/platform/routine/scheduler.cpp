@@ -68,7 +68,7 @@ RoutineHandle RoutineScheduler::Start(Component& owner, Routine routine) {
   t.leaf = root;
   root.promise().scheduler = this;
   root.promise().task = index;
-  if (owner.routineCount_ != 255) ++owner.routineCount_;
+  if (owner.routineCount_ != Component::kRoutineCountStuck) ++owner.routineCount_;
   ++live_;
   const RoutineHandle handle{index, t.generation};
   Run(index);
@@ -128,7 +128,7 @@ void RoutineScheduler::Finish(uint32_t index) {
   t.nextFree = freeHead_;
   freeHead_ = index;
   --live_;
-  if (owner->routineCount_ != 255) --owner->routineCount_;
+  if (owner->routineCount_ != Component::kRoutineCountStuck) --owner->routineCount_;
   root.destroy();  // also destroys nested routines still suspended inside it
   if (error) {
     try {

@@ -856,8 +856,33 @@ void Runtime::Ask(const std::vector<TypeQuestion>& types) {
   for (TypeQuestion t : types) QueryFor(t);
 }
 
-void Runtime::CollectActive(TypeQuestion accepts, const std::function<void(Component*)>& add) {
-  Query* query = &QueryFor(accepts);
+void Runtime::CollectActive(TypeQuestion accepts, const std::function<void(Component*)>& add, bool keepList) {
+  Query* query = nullptr;
+  for (auto& q : queries_)
+    if (q->accepts == accepts) query = q.get();
+  if (!query && !keepList) {
+    // What the list would give, without keeping one: the live components of the type on
+    // active objects, in creation order.
+    std::vector<std::pair<uint32_t, Component*>> found;
+    std::vector<int8_t> answer(kMaxComponentTypes, -1);
+    auto walk = [&](Scene& scene) {
+      scene.ForEachObject([&](SceneObject& o) {
+        if (!o.GetScene() || !o.ActiveInHierarchy()) return;
+        for (auto& c : o.components_) {
+          if (c->IsDestroyed()) continue;
+          int8_t& a = answer[c->typeIndex_];
+          if (a < 0) a = accepts(c.get()) ? 1 : 0;
+          if (a) found.emplace_back(SerialOf(*c), c.get());
+        }
+      });
+    };
+    for (auto& s : scenes_) walk(*s);
+    if (persistent_) walk(*persistent_);
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [serial, c] : found) add(c);
+    return;
+  }
+  if (!query) query = &QueryFor(accepts);
   std::vector<std::pair<uint32_t, Component*>> found;
   // Drop references to released components while walking the list anyway.
   std::vector<Ref<Component>>& refs = query->refs;
@@ -919,7 +944,7 @@ std::unique_ptr<SceneObject> Runtime::CloneTree(const SceneObject& source,
   copy->transform_.localPosition_ = source.transform_.localPosition_;
   copy->transform_.localRotation_ = source.transform_.localRotation_;
   copy->transform_.localScale_ = source.transform_.localScale_;
-  copy->transform_.dirty_ = true;
+  copy->poseDirty_ = true;
   map.emplace_back(source.Id(), copy->Id());
   copy->components_.reserve(source.components_.size());
   copy->children_.reserve(source.children_.size());
@@ -967,7 +992,7 @@ SceneObject& Runtime::Instantiate(const SceneObject& source, Transform* parent) 
   }
   placed.RecomputeActive(placed.parent_ ? placed.parent_->activeInHierarchy_ : true);
   placed.ForEachInTree([&](SceneObject& o) {
-    o.transform_.dirty_ = true;
+    o.poseDirty_ = true;
     for (auto& c : o.components_) {
       c->serialOrRow_ = nextSerial_++;  // a fresh copy is in no list yet
       ListInQueries(*c);

@@ -185,6 +185,19 @@ class Runtime {
   /// of them when the question first comes. Answers are the same either way.
   void Ask(const std::vector<TypeQuestion>& types);
 
+  /// The same answer as `FindAllActive`, from a walk of the loaded scenes that keeps no
+  /// list for T: for a type asked about once whose components are counted by the hundred
+  /// thousand (a level's hair units), where the kept list would cost 8 bytes each for the
+  /// rest of the run.
+  template <class T>
+  std::vector<T*> FindAllActiveUnlisted() {
+    std::vector<T*> out;
+    CollectActive(
+        [](Component* c) -> bool { return dynamic_cast<T*>(c) != nullptr; },
+        [&out](Component* c) { out.push_back(dynamic_cast<T*>(c)); }, false);
+    return out;
+  }
+
   // ---- frames ----------------------------------------------------------------------
   /// Runs one frame whose real length was `realDeltaSeconds`.
   void Tick(float realDeltaSeconds);
@@ -270,7 +283,7 @@ class Runtime {
   void FreeComponentNow(SceneObject& owner, Component& component);
   struct Query;
   Query& QueryFor(TypeQuestion accepts);
-  void CollectActive(TypeQuestion accepts, const std::function<void(Component*)>& add);
+  void CollectActive(TypeQuestion accepts, const std::function<void(Component*)>& add, bool keepList = true);
   void PruneTypeLists();
   std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, std::vector<std::pair<ObjectId, ObjectId>>& map);
   std::unique_ptr<SceneObject> Detach(SceneObject& object);

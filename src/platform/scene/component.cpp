@@ -18,7 +18,8 @@ namespace platform {
 // The header every component pays for; hair units have eight components each.
 static_assert(sizeof(Component) <= 32, "the fields of Component grew past 32 bytes");
 
-Component::Component(const Component& other) : Object(other), typeIndex_(other.typeIndex_), enabled_(other.enabled_) {}
+Component::Component(const Component& other)
+    : Object(other), typeIndex_(other.typeIndex_), enabled_(other.enabled_), ownFlag_(other.ownFlag_) {}
 
 Component::~Component() = default;
 

@@ -155,6 +155,12 @@ class Component : public Object {
   /// Stops (or resumes) calls of one per-frame moment for this component.
   void SetFrameHookEnabled(FrameHook hook, bool enabled);
 
+  /// One bit a derived type may keep in the header instead of a field of its own (entity
+  /// components say with it whether they have per-frame work: a field would cost a word
+  /// in each of a level's 200,000 units). False in a new component; copied with it.
+  bool OwnFlag() const { return ownFlag_; }
+  void SetOwnFlag(bool on) { ownFlag_ = on; }
+
  private:
   friend class SceneObject;
   friend class Transform;
@@ -162,6 +168,9 @@ class Component : public Object {
   friend class RoutineScheduler;
   template <class T>
   friend T* ComponentAs(Component* c);
+
+  // Past this many running routines the count stops: deactivation then searches.
+  static constexpr uint8_t kRoutineCountStuck = 127;
 
   /// Takes the moments the type overrides (at attachment).
   void SetType(const ComponentType& type) {
@@ -183,7 +192,8 @@ class Component : public Object {
   bool wasLive_ : 1 = false;               // enabled and active when last checked
   bool triggerHook_ : 1 = true;            // keeps receiving OnTriggerEnter
   bool watchesTransform_ : 1 = false;      // told of its object's moves
-  uint8_t routineCount_ = 0;               // running routines; stays at 255 once there (then counted as many)
+  uint8_t routineCount_ : 7 = 0;           // running routines; stays at kRoutineCountStuck once there (then counted as many)
+  bool ownFlag_ : 1 = false;               // the derived type's (see OwnFlag)
   // The creation order inside the runtime; while `listed_`, the row of the runtime's
   // table of list positions instead, which keeps the creation order meanwhile.
   uint32_t serialOrRow_ = 0;

@@ -8,7 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_set>
+#include <stdexcept>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -125,26 +126,44 @@ void ThrowMissingReference(const char* typeName) {
 
 }  // namespace detail
 
+namespace detail {
+const std::string** gNameChunks[kNameChunkCount] = {};
+
+const std::string& EmptyNameText() {
+  static const std::string empty;
+  return empty;
+}
+}  // namespace detail
+
 namespace {
 struct NamePool {
   std::mutex mutex;
-  std::unordered_set<std::string> texts;
+  std::unordered_map<std::string, uint32_t> numbers;  // node-based: the texts never move
+  uint32_t next = 1;                                  // 0 is the empty text
 };
 NamePool& Pool() {
   static NamePool pool;
   return pool;
 }
-const std::string* Intern(std::string_view text) {
-  NamePool& pool = Pool();
-  std::lock_guard lock(pool.mutex);
-  return &*pool.texts.emplace(text).first;  // node-based: addresses are stable
-}
 }  // namespace
 
-Name::Name() {
-  static const std::string* const empty = Intern({});
-  text_ = empty;
+Name::Name(std::string_view text) {
+  if (text.empty()) return;
+  NamePool& pool = Pool();
+  std::lock_guard lock(pool.mutex);
+  auto [it, added] = pool.numbers.try_emplace(std::string(text), pool.next);
+  if (added) {
+    const uint32_t chunk = pool.next >> detail::kNameChunkBits;
+    if (chunk >= detail::kNameChunkCount) {
+      pool.numbers.erase(it);
+      throw std::length_error(fmt::format("too many distinct names (more than {}) while adding '{}'",
+                                          size_t{detail::kNameChunkCount} << detail::kNameChunkBits, text));
+    }
+    if (!detail::gNameChunks[chunk]) detail::gNameChunks[chunk] = new const std::string*[size_t{1} << detail::kNameChunkBits];
+    detail::gNameChunks[chunk][pool.next & ((1u << detail::kNameChunkBits) - 1)] = &it->first;
+    ++pool.next;
+  }
+  id_ = it->second;
 }
-Name::Name(std::string_view text) : text_(Intern(text)) {}
 
 }  // namespace platform

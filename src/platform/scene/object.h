@@ -185,26 +185,40 @@ Ref<To> RefCast(const Ref<From>& from) {
   return t ? Ref<To>(t) : Ref<To>();
 }
 
+namespace detail {
+// The interned texts by number, in chunks that never move: a number handed out stays
+// readable from every thread without a lock (its entry was written before the number
+// was). Number 0 is the empty text.
+inline constexpr uint32_t kNameChunkBits = 12;
+inline constexpr uint32_t kNameChunkCount = 4096;
+extern const std::string** gNameChunks[kNameChunkCount];
+const std::string& EmptyNameText();
+}  // namespace detail
+
 /// Interned text for names and tags: equal texts share one stored copy, so a scene with
-/// 200,000 objects of the same name keeps the name once. Copying is a pointer copy.
+/// 200,000 objects of the same name keeps the name once. A name is the text's number in
+/// the process's table, four bytes; copying and comparing are those of an integer.
 class Name {
  public:
-  Name();
+  Name() = default;
   Name(std::string_view text);
   Name(const char* text) : Name(std::string_view(text)) {}
   Name(const std::string& text) : Name(std::string_view(text)) {}
 
-  const std::string& Str() const { return *text_; }
-  std::string_view View() const { return *text_; }
-  bool Empty() const { return text_->empty(); }
+  const std::string& Str() const {
+    if (id_ == 0) return detail::EmptyNameText();
+    return *detail::gNameChunks[id_ >> detail::kNameChunkBits][id_ & ((1u << detail::kNameChunkBits) - 1)];
+  }
+  std::string_view View() const { return Str(); }
+  bool Empty() const { return id_ == 0; }
 
-  friend bool operator==(const Name& a, const Name& b) { return a.text_ == b.text_; }
-  friend bool operator==(const Name& a, std::string_view b) { return *a.text_ == b; }
-  friend bool operator==(const Name& a, const char* b) { return *a.text_ == b; }
-  friend bool operator==(const Name& a, const std::string& b) { return *a.text_ == b; }
+  friend bool operator==(const Name& a, const Name& b) { return a.id_ == b.id_; }
+  friend bool operator==(const Name& a, std::string_view b) { return a.Str() == b; }
+  friend bool operator==(const Name& a, const char* b) { return a.Str() == b; }
+  friend bool operator==(const Name& a, const std::string& b) { return a.Str() == b; }
 
  private:
-  const std::string* text_;
+  uint32_t id_ = 0;
 };
 
 }  // namespace platform

@@ -15,9 +15,8 @@ namespace platform {
 
 void Transform::MarkDirty() {
   // A dirty transform always has dirty descendants, so one already dirty ends the walk.
-  if (dirty_) return;
-  dirty_ = true;
-  ++poseVersion_;
+  if (Dirty()) return;
+  SetDirty(true);
   if (Owner().watchers_ != 0)
     for (auto& c : Owner().components_)
       if (c->watchesTransform_) c->OnTransformChanged();
@@ -46,12 +45,12 @@ Transform::WorldPose Transform::DeriveWorld() const {
 Transform::WorldPose Transform::World() const {
   if (!world_) {
     // Not dirty means the parent is not dirty either: deriving has no other effect.
-    dirty_ = false;
+    SetDirty(false);
     return DeriveWorld();
   }
-  if (dirty_) {
+  if (Dirty()) {
     *world_ = DeriveWorld();
-    dirty_ = false;
+    SetDirty(false);
   }
   return *world_;
 }
@@ -60,7 +59,7 @@ void Transform::KeepWorld() {
   if (world_) return;
   // Clean: what a read would derive now is what a cache would hold. Dirty: the next read
   // fills it.
-  const WorldPose now = dirty_ ? WorldPose{} : DeriveWorld();
+  const WorldPose now = Dirty() ? WorldPose{} : DeriveWorld();
   world_ = new (detail::PoolAllocate(sizeof(WorldPose))) WorldPose(now);
 }
 
@@ -253,7 +252,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
       localScale_ = worldScale;
     }
   }
-  dirty_ = false;  // force the walk so every descendant is marked
+  SetDirty(false);  // force the walk so every descendant is marked
   MarkDirty();
   const bool wasActive = o.activeInHierarchy_;
   o.RecomputeActive(newParent ? newParent->activeInHierarchy_ : true);
@@ -329,7 +328,7 @@ SceneObject& SceneObject::CreateChild(Name name) {
   auto child = std::make_unique<SceneObject>(name);
   child->scene_ = scene_;
   child->parent_ = this;
-  child->transform_.dirty_ = true;
+  child->poseDirty_ = true;
   child->RecomputeActive(activeInHierarchy_);
   return AdoptChild(std::move(child));
 }

@@ -86,9 +86,6 @@ class Transform {
   void SetAsFirstSibling() { SetSiblingIndex(0); }
   void SetAsLastSibling() { SetSiblingIndex(-1); }
 
-  /// Changes every time the world placement of this object may have changed.
-  uint32_t PoseVersion() const { return poseVersion_; }
-
  private:
   friend class SceneObject;
   friend class Runtime;
@@ -111,9 +108,10 @@ class Transform {
   // The cached world pose of an object with children (a pool block); null for the others.
   mutable WorldPose* world_ = nullptr;
   // Set by a change of this pose or one above; cleared by a read. A dirty object's
-  // descendants are all dirty.
-  mutable bool dirty_ = false;
-  uint32_t poseVersion_ = 0;
+  // descendants are all dirty. Kept in a spare byte of the owner (`poseDirty_`): the
+  // transform is then six words, 8 bytes less for each of a level's 200,000 objects.
+  bool Dirty() const;
+  void SetDirty(bool dirty) const;
 };
 
 class SceneObject final : public Object {
@@ -255,6 +253,7 @@ class SceneObject final : public Object {
   bool activeInHierarchy_ = true;
   bool destroyQueued_ = false;
   uint8_t watchers_ = 0;  // components that watch the transform
+  mutable bool poseDirty_ = false;  // the transform's (see Transform::Dirty)
   // Bit i: the component at position i (of the first 16) is of a type that overrides
   // OnTriggerEnter. A contact then reads only those components, not all of the object's.
   uint16_t triggerListeners_ = 0;
@@ -299,5 +298,7 @@ inline SceneObject& Transform::Owner() const {
                                          offsetof(SceneObject, transform_));
 }
 #pragma GCC diagnostic pop
+inline bool Transform::Dirty() const { return Owner().poseDirty_; }
+inline void Transform::SetDirty(bool dirty) const { Owner().poseDirty_ = dirty; }
 
 }  // namespace platform

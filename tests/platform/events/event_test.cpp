@@ -93,6 +93,33 @@ TEST_F(EventsWithObjects, HandlerOfADestroyedComponentIsSkipped) {
   EXPECT_EQ(others, 3);
 }
 
+// Handlers bound to components keep only the component's id: a copy of the event calls
+// the same components, and each stops with its own component.
+TEST_F(EventsWithObjects, CopiedEventsCallTheSameComponentsUntilEachIsGone) {
+  Scene& s = Load("Level", [](Scene&) {});
+  Target& a = s.CreateObject("A").AddComponent<Target>();
+  Target& b = s.CreateObject("B").AddComponent<Target>();
+  Event<> e;
+  e += Delegate<>::Bind<&Target::Ping>(&a);
+  e += Delegate<>::Bind<&Target::Ping>(&b);
+  e += Delegate<>::Bind<&Target::Ping>(&a);
+  e += Delegate<>::Bind<&Target::Ping>(&b);
+  Event<> copy = e;
+  copy.Invoke();
+  EXPECT_EQ(a.pings, 2);
+  EXPECT_EQ(b.pings, 2);
+  EXPECT_TRUE(Delegate<>::Bind<&Target::Ping>(&a) == Delegate<>::Bind<&Target::Ping>(&a));
+  EXPECT_FALSE(Delegate<>::Bind<&Target::Ping>(&a) == Delegate<>::Bind<&Target::Ping>(&b));
+  runtime_.Destroy(a.GetSceneObject());
+  Frame();  // a's memory is released; its handlers must not touch it
+  e.Invoke();
+  copy.Invoke();
+  EXPECT_EQ(b.pings, 6);
+  e -= Delegate<>::Bind<&Target::Ping>(&b);  // the last one equal, the spilled one
+  EXPECT_EQ(e.Count(), 3u);
+  EXPECT_EQ(copy.Count(), 4u);
+}
+
 TEST_F(EventsWithObjects, AFreeCallableBoundToAComponentStopsWhenTheComponentGoes) {
   Scene& s = Load("Level", [](Scene&) {});
   Target& t = s.CreateObject("T").AddComponent<Target>();
@@ -133,6 +160,67 @@ TEST(Events, CopiesAndMovesKeepEveryHandlerInOrder) {
   assigned = e;  // replaces the handler it had
   assigned.Invoke(5);
   EXPECT_THAT(seen, ElementsAre(50, 51, 52, 53, 54, 55));
+}
+
+// The number of inline handlers shares a word with the spilled list: every way of
+// emptying and refilling both parts must keep the order and the count.
+TEST(Events, RemovingFromTheInlineOrTheSpilledHandlersKeepsOrderAndCount) {
+  struct Case {
+    int added;
+    std::vector<int> removed;  // by the value the handler records
+    std::vector<int> left;
+  };
+  const Case cases[] = {
+      {5, {4}, {0, 1, 2, 3}},           // the last spilled one
+      {5, {0}, {1, 2, 3, 4}},           // an inline one: the spilled ones move up
+      {5, {3, 4}, {0, 1, 2}},           // the spilled part emptied
+      {5, {3, 4, 2, 1, 0}, {}},         // everything, spilled part first
+      {4, {0, 1, 2, 3}, {}},            // everything, inline part first
+      {3, {1}, {0, 2}},                 // inline only
+      {6, {5, 0, 2}, {1, 3, 4}},        // from both parts
+  };
+  for (const Case& c : cases) {
+    std::vector<int> seen;
+    std::vector<Delegate<>> handlers;
+    for (int i = 0; i < c.added; ++i) handlers.emplace_back([&seen, i] { seen.push_back(i); });
+    Event<> e;
+    for (const Delegate<>& h : handlers) e += h;
+    for (int r : c.removed) e -= handlers[static_cast<size_t>(r)];
+    e.Invoke();
+    EXPECT_EQ(seen, c.left) << c.added << " handlers";
+    EXPECT_EQ(e.Count(), c.left.size()) << c.added << " handlers";
+    EXPECT_EQ(e.Empty(), c.left.empty()) << c.added << " handlers";
+    // Refilled past the inline places, the newcomers run after the ones left.
+    seen.clear();
+    for (int i = 0; i < 4; ++i) e += handlers[static_cast<size_t>(i % c.added)];
+    e.Invoke();
+    std::vector<int> expected = c.left;
+    for (int i = 0; i < 4; ++i) expected.push_back(i % c.added);
+    EXPECT_EQ(seen, expected) << c.added << " handlers, refilled";
+    EXPECT_EQ(e.Count(), c.left.size() + 4);
+    e.Clear();
+    EXPECT_EQ(e.Count(), 0u);
+    EXPECT_TRUE(e.Empty());
+  }
+}
+
+TEST(Events, EmptyHandlersCountAndPlainTargetsCompareByTargetAndMethod) {
+  std::vector<std::string> out;
+  Listener l{&out};
+  Listener other{&out};
+  Event<> e;
+  e += Delegate<>();  // counted like any handler, never called
+  e += Delegate<>::Bind<&Listener::Hello>(&l);
+  EXPECT_EQ(e.Count(), 2u);
+  e -= Delegate<>();  // an empty handler equals nothing
+  EXPECT_EQ(e.Count(), 2u);
+  e.Invoke();
+  EXPECT_THAT(out, ElementsAre("hello"));
+  EXPECT_TRUE(Delegate<>::Bind<&Listener::Hello>(&l) == Delegate<>::Bind<&Listener::Hello>(&l));
+  EXPECT_FALSE(Delegate<>::Bind<&Listener::Hello>(&l) == Delegate<>::Bind<&Listener::Bye>(&l));
+  EXPECT_FALSE(Delegate<>::Bind<&Listener::Hello>(&l) == Delegate<>::Bind<&Listener::Hello>(&other));
+  EXPECT_FALSE(Delegate<>() == Delegate<>());
+  EXPECT_FALSE(Delegate<>().IsAlive());
 }
 
 TEST(Events, ExceptionInAHandlerStopsTheWalkAndReachesTheCaller) {

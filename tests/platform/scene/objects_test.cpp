@@ -5,6 +5,10 @@
 
 #include <gmock/gmock.h>
 
+#include <string>
+#include <thread>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -29,6 +33,39 @@ class Holder : public Component {
   std::vector<Ref<Recorder>> list;
   int runtimeOnly = 0;
 };
+
+// Names are numbers in one table for the process: texts interned on different threads at
+// once (past the table's first chunks) must get one number each and read back whole.
+TEST(Names, EqualTextsGetOneNumberOnEveryThreadAndReadBack) {
+  EXPECT_TRUE(Name() == Name(""));
+  EXPECT_TRUE(Name().Empty());
+  EXPECT_EQ(Name().Str(), "");
+  EXPECT_FALSE(Name("Hair") == Name("Hairs"));
+  EXPECT_TRUE(Name("Hair") == "Hair");
+  constexpr int kThreads = 4;
+  constexpr int kTexts = 9000;  // more than two chunks of new numbers
+  std::vector<std::vector<Name>> made(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&made, t] {
+      // Each thread walks the texts from another starting point, so they race to add them.
+      for (int i = 0; i < kTexts; ++i) {
+        const int k = (i + t * kTexts / kThreads) % kTexts;
+        made[static_cast<size_t>(t)].emplace_back("names-test-" + std::to_string(k));
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (int i = 0; i < kTexts; ++i) {
+      const int k = (i + t * kTexts / kThreads) % kTexts;
+      const Name& n = made[static_cast<size_t>(t)][static_cast<size_t>(i)];
+      ASSERT_EQ(n.Str(), "names-test-" + std::to_string(k)) << "thread " << t;
+      ASSERT_TRUE(n == made[0][static_cast<size_t>(k)]) << n.Str();  // thread 0 made text k k-th
+    }
+  }
+  EXPECT_FALSE(made[0][0] == made[0][1]);
+}
 
 TEST_F(Objects, InstantiateCopiesTheSubtreeAndPointsInnerReferencesAtTheCopies) {
   Journal& j = journal_;
@@ -101,6 +138,38 @@ TEST_F(Objects, FindAllActiveSkipsInactiveObjectsAndKeepsCreationOrder) {
   // A disabled component on an active object still counts as an active instance.
   second->GetComponent<Recorder>()->SetEnabled(false);
   EXPECT_EQ(runtime_.FindAllActive<Recorder>().size(), 2u);
+}
+
+// The walk that keeps no list must give the list's answer: creation order (not the
+// tree's), active objects only, destroyed components left out, before and after a list
+// for the type exists.
+TEST_F(Objects, FindAllActiveUnlistedGivesTheListsAnswer) {
+  Scene& s = Load("Level", [](Scene&) {});
+  SceneObject& a = s.CreateObject("A");
+  SceneObject& b = s.CreateObject("B");
+  SceneObject& off = s.CreateObject("Off");
+  SceneObject& underOff = off.CreateChild("UnderOff");
+  b.AddComponent<Recorder>(nullptr, "b1");
+  a.AddComponent<Recorder>(nullptr, "a2");
+  underOff.AddComponent<Recorder>(nullptr, "hidden");
+  off.AddComponent<Recorder>(nullptr, "off");
+  Recorder& gone = a.CreateChild("A child").AddComponent<Recorder>(nullptr, "gone");
+  b.AddComponent<Recorder>(nullptr, "b3");
+  off.SetActive(false);
+  Frame();
+  auto labels = [](const std::vector<Recorder*>& found) {
+    std::vector<std::string> out;
+    for (const Recorder* r : found) out.push_back(r->label_);
+    return out;
+  };
+  EXPECT_THAT(labels(runtime_.FindAllActiveUnlisted<Recorder>()), ElementsAre("b1", "a2", "gone", "b3"));
+  runtime_.Destroy(gone);
+  EXPECT_THAT(labels(runtime_.FindAllActiveUnlisted<Recorder>()), ElementsAre("b1", "a2", "b3"));
+  EXPECT_THAT(labels(runtime_.FindAllActive<Recorder>()), ElementsAre("b1", "a2", "b3"));
+  off.SetActive(true);
+  a.AddComponent<Recorder>(nullptr, "a4");
+  EXPECT_THAT(labels(runtime_.FindAllActiveUnlisted<Recorder>()), ElementsAre("b1", "a2", "hidden", "off", "b3", "a4"));
+  EXPECT_EQ(labels(runtime_.FindAllActiveUnlisted<Recorder>()), labels(runtime_.FindAllActive<Recorder>()));
 }
 
 // A component in a per-frame list keeps its creation serial beside its list positions:
