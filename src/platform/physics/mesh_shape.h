@@ -64,13 +64,7 @@ struct MeshRayGrid {
     }
   }
   /// floor(v / cellSize), clamped to the coordinate limit.
-  int32_t Coord(float v) const {
-    float f = v * inverseCell;
-    f = f > -float(kCoordLimit) ? f : -float(kCoordLimit);  // also catches NaN
-    f = f < float(kCoordLimit - 1) ? f : float(kCoordLimit - 1);
-    const auto i = int32_t(f);
-    return i - int32_t(float(i) > f);
-  }
+  int32_t Coord(float v) const { return ClampedCell(v, inverseCell, kCoordLimit); }
   size_t MemoryBytes() const { return table.capacity() * sizeof(Cell) + entries.capacity() * sizeof(uint32_t); }
 };
 

@@ -28,6 +28,16 @@
 
 namespace platform::physics {
 
+/// floor(v * inverseCell), clamped to [-limit, limit - 1] (NaN to -limit). Truncation plus
+/// a correction instead of std::floor, which is a library call on baseline x86-64.
+inline int32_t ClampedCell(float v, float inverseCell, int32_t limit) {
+  float f = v * inverseCell;
+  f = f > -float(limit) ? f : -float(limit);  // also catches NaN
+  f = f < float(limit - 1) ? f : float(limit - 1);
+  const auto i = int32_t(f);
+  return i - int32_t(float(i) > f);
+}
+
 class SpatialGrid {
  public:
   /// Items whose bounds cover more cells than this are refused by `Insert` and `Rebuild`;
@@ -123,15 +133,8 @@ class SpatialGrid {
     y = int32_t((key >> 21) & kMask) - kCoordLimit;
     z = int32_t(key & kMask) - kCoordLimit;
   }
-  /// floor(v / cellSize), clamped. Truncation plus a correction instead of std::floor,
-  /// which is a library call on baseline x86-64.
-  int32_t Coord(float v) const {
-    float f = v * invCellSize_;
-    f = f > -float(kCoordLimit) ? f : -float(kCoordLimit);  // also catches NaN
-    f = f < float(kCoordLimit - 1) ? f : float(kCoordLimit - 1);
-    const auto i = int32_t(f);
-    return i - int32_t(float(i) > f);
-  }
+  /// floor(v / cellSize), clamped.
+  int32_t Coord(float v) const { return ClampedCell(v, invCellSize_, kCoordLimit); }
   /// `Coord` of the six bounds at once, lane by lane with the same operations (so to the
   /// same cells): four-lane vectors, which GCC and Clang lower to SSE2, NEON or WebAssembly
   /// SIMD. A removal and a gather start here.
