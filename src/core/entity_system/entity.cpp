@@ -68,17 +68,34 @@ void Entity::ThrowMissing(const std::string& typeName) const {
                          "' holds no " + typeName);
 }
 
+namespace {
+EntityComponent* EntityComponentAt(const platform::SceneObject& o, size_t i) {
+  platform::Component& c = o.ComponentAt(i);
+  return c.IsDestroyed() ? nullptr : platform::ComponentAs<EntityComponent>(&c);
+}
+
+// How many the set of an entity on `o` with `editorCount` listed components can hold.
+size_t SetRoom(const platform::SceneObject& o, size_t editorCount) {
+  size_t count = editorCount;
+  for (size_t i = 0; i < o.ComponentCount(); ++i) count += EntityComponentAt(o, i) != nullptr;
+  return count;
+}
+}  // namespace
+
+Entity::Entity(const Entity& other) : Component(other), _components(other._components) {
+  // The set's room is taken now, beside the blocks of the rest of the copy, rather than
+  // when the copy is created: a level copies its units one after another and creates
+  // them afterwards, and blocks of one size taken in the two passes come back mixed when
+  // the level goes, so that after a few levels a unit's blocks lie far apart.
+  if (other.IsAttached()) _componentsSorted.reserve(SetRoom(other.GetSceneObject(), other._components.size()));
+}
+
 void Entity::OnCreated() {
   // The editor list first, then the entity components on this object, in their order.
   // One allocation: every hair unit is an entity, and a level makes them by the 100,000.
   const platform::SceneObject& o = GetSceneObject();
-  auto onObject = [&](size_t i) -> EntityComponent* {
-    platform::Component& c = o.ComponentAt(i);
-    return c.IsDestroyed() ? nullptr : platform::ComponentAs<EntityComponent>(&c);
-  };
-  size_t count = _components.size();
-  for (size_t i = 0; i < o.ComponentCount(); ++i) count += onObject(i) != nullptr;
-  _componentsSorted.reserve(count);
+  auto onObject = [&](size_t i) { return EntityComponentAt(o, i); };
+  _componentsSorted.reserve(SetRoom(o, _components.size()));
   for (const auto& ref : _components) AddComponent(ref.Get());
   for (size_t i = 0; i < o.ComponentCount(); ++i)
     if (EntityComponent* c = onObject(i)) AddComponent(c);

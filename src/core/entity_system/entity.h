@@ -18,7 +18,7 @@ class Entity final : public platform::Component {
   /// A copy has the editor list (its references remapped like any field) and holds
   /// nothing until it is created: a copy of a live entity runs its own components, not
   /// the original's.
-  Entity(const Entity& other) : Component(other), _components(other._components) {}
+  Entity(const Entity& other);
 
   /// Adds `component` (nothing happens to the set when it is already held) and makes
   /// this entity its owner. Throws `std::invalid_argument` for a missing or destroyed

@@ -102,6 +102,8 @@ class Component : public Object {
   ~Component() override;
 
   SceneObject& GetSceneObject() const { return *owner_; }
+  /// Whether the component belongs to an object yet (one made on its own does not).
+  bool IsAttached() const { return owner_ != nullptr; }
   Transform& GetTransform() const;
   /// The scene that holds the object; null for a component of an object template.
   Scene* GetScene() const;
