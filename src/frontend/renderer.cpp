@@ -923,7 +923,9 @@ void Renderer::DrawShadowBuffer(const Frame& frame, RenderStats& stats) {
 void Renderer::BuildParticles(platform::RenderRegistry& registry, double time) {
   staging_.clear();
   const auto live = [time](const platform::ParticleSystem* p) {
-    return p && p->Settings().lifetime > 0.0f && p->Settings().burstCount > 0 && time >= p->LastPlayTime() && time - p->LastPlayTime() < p->Settings().lifetime;
+    if (!p) return false;
+    const platform::ParticleSettings& s = p->Settings();
+    return s.lifetime > 0.0f && s.burstCount > 0 && time >= p->LastPlayTime() && time - p->LastPlayTime() < s.lifetime;
   };
   // Over the budget every burst is thinned alike, so a storm of cuts stays a storm.
   int64_t wanted = 0;
@@ -933,17 +935,18 @@ void Renderer::BuildParticles(platform::RenderRegistry& registry, double time) {
   for (const platform::Ref<platform::ParticleSystem>& ref : registry.Bursts()) {
     const platform::ParticleSystem* p = ref.Get();
     if (!live(p)) continue;
+    const platform::ParticleSettings& settings = p->Settings();
     const auto age = static_cast<float>(time - p->LastPlayTime());
-    const float u = age / p->Settings().lifetime;
+    const float u = age / settings.lifetime;
     const Vector3 origin = p->LastPlayPosition();
     const platform::Quaternion rotation = p->LastPlayRotation();
     const Vector3 up = rotation * platform::vec::Up;
-    const float gravity = std::max(p->Settings().gravity, 0.0f);
-    const float cosHalf = std::cos(glm::radians(std::clamp(p->Settings().spreadDegrees, 0.0f, 360.0f) * 0.5f));
+    const float gravity = std::max(settings.gravity, 0.0f);
+    const float cosHalf = std::cos(glm::radians(std::clamp(settings.spreadDegrees, 0.0f, 360.0f) * 0.5f));
     // Everything about a particle follows from the burst's identity and its age: no state.
     const uint64_t burstSeed = Mix((static_cast<uint64_t>(p->Id().index) << 32) ^ static_cast<uint32_t>(p->PlayCount()));
-    const int shown = std::max(1, static_cast<int>(std::lround(p->Settings().burstCount * keep)));
-    const float alpha = p->Settings().color.a * (1.0f - u * u * u);
+    const int shown = std::max(1, static_cast<int>(std::lround(settings.burstCount * keep)));
+    const float alpha = settings.color.a * (1.0f - u * u * u);
     for (int i = 0; i < shown; ++i) {
       const uint64_t a = Mix(burstSeed + static_cast<uint64_t>(i) * 4 + 0), b = Mix(burstSeed + static_cast<uint64_t>(i) * 4 + 1);
       const uint64_t c = Mix(burstSeed + static_cast<uint64_t>(i) * 4 + 2);
@@ -951,7 +954,7 @@ void Renderer::BuildParticles(platform::RenderRegistry& registry, double time) {
       const float sinTheta = std::sqrt(std::max(0.0f, 1.0f - cosTheta * cosTheta));
       const float phi = 6.2831853f * Unit(b);
       const Vector3 direction = rotation * Vector3(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
-      const float speed = p->Settings().speed * (0.55f + 0.45f * Unit(a << 24));
+      const float speed = settings.speed * (0.55f + 0.45f * Unit(a << 24));
       // Drag along the throw; with gravity, a toss up to a random height and the fall back.
       Vector3 at = origin + direction * (speed * age * (1.0f - 0.5f * u));
       if (gravity > 0.0f) {
@@ -962,12 +965,12 @@ void Renderer::BuildParticles(platform::RenderRegistry& registry, double time) {
       const Vector3 spinA = platform::Normalized(Vector3(Unit(b << 24) - 0.5f, Unit(c << 20) - 0.5f, Unit(a << 12) - 0.5f) + Vector3(1e-3f));
       const Vector3 spinB = platform::Normalized(glm::cross(spinA, Vector3(0.57f, 0.59f, 0.57f)) + Vector3(1e-4f));
       const float turn = (6.0f + 10.0f * Unit(c << 24)) * age + 6.2831853f * Unit(c << 12);
-      const float length = p->Settings().size * (1.6f + 1.4f * Unit(b << 12));
+      const float length = settings.size * (1.6f + 1.4f * Unit(b << 12));
       const Vector3 axis = (spinA * std::cos(turn) + spinB * std::sin(turn)) * (0.5f * length);
-      const float width = p->Settings().size * 0.22f;
+      const float width = settings.size * 0.22f;
       const float shade = 0.8f + 0.4f * Unit(c << 30);
-      staging_.insert(staging_.end(), {at.x, at.y, at.z, width, axis.x, axis.y, axis.z, shade, p->Settings().color.r, p->Settings().color.g,
-                                       p->Settings().color.b, alpha});
+      staging_.insert(staging_.end(), {at.x, at.y, at.z, width, axis.x, axis.y, axis.z, shade, settings.color.r, settings.color.g,
+                                       settings.color.b, alpha});
     }
   }
 }

@@ -519,6 +519,17 @@ struct MeshWorld::Impl {
   static Vector3 LocalDirection(const Entry& e, const Vector3& direction) {
     return (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
   }
+  /// A world segment in the mesh's frame the way the tree's ray test takes it (and, for a
+  /// scaled mesh, divided by the scale), so that the triangle test sees the very same one.
+  static void ToMeshFrame(const Entry& e, const btVector3& fromWorld, const btVector3& toWorld, btVector3& from,
+                          btVector3& to) {
+    from = e.toLocal * fromWorld;
+    to = e.toLocal * toWorld;
+    if (e.scaled) {
+      from = from / ToBt(e.pose.scale);
+      to = to / ToBt(e.pose.scale);
+    }
+  }
   static bool IsBackFace(const Entry& e, const Vector3& localDir, int tri) {
     const auto& pos = e.shape->Positions();
     const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
@@ -749,12 +760,16 @@ const btDbvtVolume* BroadphaseBox(const btCollisionObject& object) {
   return proxy && proxy->leaf ? &proxy->leaf->volume : nullptr;
 }
 
-/// Whether the collision world's broadphase passes the segment on to `object`'s tree (the
-/// box is the mesh's exact bounds, so a ray along an axis in the plane of a face is culled
-/// here). A box that holds this one passes whatever it passes, so the body's own decides.
-bool BroadphaseReaches(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
-  const btDbvtVolume& box = static_cast<const btDbvtProxy*>(object.getBroadphaseHandle())->leaf->volume;
-  return BackEndRay(from, to, BackEndRay::Test::Broadphase).Meets(box.Mins(), box.Maxs());
+/// Whether the collision world's broadphase passes the world segment on to the body whose
+/// broadphase box is `box` (the mesh's exact bounds, so a ray along an axis in the plane of
+/// a face is culled here). A box that holds this one passes whatever it passes, so the
+/// body's own decides. `ray` is the segment's box test, made here the first time a segment
+/// does not lie inside a box and kept for the next mesh.
+bool BroadphaseReaches(const btDbvtVolume& box, const btVector3& from, const btVector3& to,
+                       std::optional<BackEndRay>& ray) {
+  if (Holds(box, from) && Holds(box, to)) return true;
+  if (!ray) ray.emplace(from, to, BackEndRay::Test::Broadphase);
+  return ray->Meets(box.Mins(), box.Maxs());
 }
 
 }  // namespace
@@ -1023,23 +1038,14 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     if (!e.object || !(layerMask & (1u << e.layer)) || (ignoreTriggers && e.trigger)) continue;
     const detail::MeshRayGrid* grid = e.shape->RayGrid();
     if (!grid) return false;
-    // Into the mesh's frame the way the tree's ray test goes (and, for a scaled mesh,
-    // divided by the scale), so that the triangle test sees the very same segment.
-    btVector3 from = e.toLocal * fromWorld;
-    btVector3 to = e.toLocal * toWorld;
-    if (e.scaled) {
-      from = from / ToBt(e.pose.scale);
-      to = to / ToBt(e.pose.scale);
-    }
-    const Vector3 o = FromBt(from);
-    const Vector3 segment = FromBt(to) - o;
     // What the broadphase does not reach, the tree ray never sees.
     const btDbvtVolume* box = BroadphaseBox(*e.object);
     if (!box) return false;
-    if (!Holds(*box, fromWorld) || !Holds(*box, toWorld)) {
-      if (!worldRay) worldRay.emplace(fromWorld, toWorld, BackEndRay::Test::Broadphase);
-      if (!worldRay->Meets(box->Mins(), box->Maxs())) continue;
-    }
+    if (!BroadphaseReaches(*box, fromWorld, toWorld, worldRay)) continue;
+    btVector3 from, to;
+    ToMeshFrame(e, fromWorld, toWorld, from, to);
+    const Vector3 o = FromBt(from);
+    const Vector3 segment = FromBt(to) - o;
     const float span = glm::length(segment);
     if (!(span > 0.0f) || !std::isfinite(span)) return false;
     if (!(span <= kMaxGridCells * grid->cellSize)) return false;
@@ -1048,20 +1054,15 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     cb.careful = Fixed(segment.x) || Fixed(segment.y) || Fixed(segment.z);
     if (everyTriangle) {
       for (size_t t = 0; t < e.shape->TriangleCount(); ++t) cb.Exact(static_cast<uint32_t>(t));
-      if (cb.tie) return false;
-      if (cb.triangle >= 0) {
-        bestFraction = cb.best;
-        best = GridHit{cb.best, static_cast<uint32_t>(slot), cb.triangle};
-      }
-      continue;
+    } else {
+      for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
+      // Walking stops after the cell of the best hit; a little beyond it, so that rounding
+      // never ends the walk before a cell the tree would have looked into.
+      const float slack = 1e-3f * grid->cellSize;
+      WalkCells(
+          *e.shape, *grid, o, d, span, [&](uint32_t tri) { cb.Test(tri, o, d, span); },
+          [&] { return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity(); });
     }
-    for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
-    // Walking stops after the cell of the best hit; a little beyond it, so that rounding
-    // never ends the walk before a cell the tree would have looked into.
-    const float slack = 1e-3f * grid->cellSize;
-    WalkCells(
-        *e.shape, *grid, o, d, span, [&](uint32_t tri) { cb.Test(tri, o, d, span); },
-        [&] { return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity(); });
     if (cb.tie) return false;
     if (cb.triangle >= 0) {
       bestFraction = cb.best;
@@ -1103,15 +1104,11 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     only->shape->EnsureTree();
     const btVector3 fromWorld = ToBt(origin);
     const btVector3 toWorld = ToBt(origin + direction * length);
-    if (!BroadphaseReaches(*only->object, fromWorld, toWorld)) return std::nullopt;
-    const btTransform toLocal = only->object->getWorldTransform().inverse();
-    btVector3 from = toLocal * fromWorld;
-    btVector3 to = toLocal * toWorld;
-    if (only->scaled) {
-      const btVector3 scale = only->scaled->getLocalScaling();
-      from = from / scale;
-      to = to / scale;
-    }
+    const btDbvtVolume* box = BroadphaseBox(*only->object);
+    std::optional<BackEndRay> worldRay;
+    if (!box || !BroadphaseReaches(*box, fromWorld, toWorld, worldRay)) return std::nullopt;
+    btVector3 from, to;
+    Impl::ToMeshFrame(*only, fromWorld, toWorld, from, to);
     Impl::TreeTriangleCallback cb(from, to, *only, direction);
     only->shape->Backend().bvh->performRaycast(&cb, from, to);
     if (cb.triangle < 0) return std::nullopt;

@@ -314,9 +314,16 @@ void Runtime::CallOnDestroyed(Component& c) {
   if (c.Type().hooks & kOnDestroyedBit) Guarded(c, "OnDestroyed", [&] { c.OnDestroyed(); });
 }
 
-bool Runtime::HasMomentsToEnd(const Component& c) {
+bool Runtime::EndsQuietly(const Component& c) {
   const uint8_t hooks = c.Type().hooks;
-  return (c.wasLive_ && (hooks & kOnDisabledBit)) || (c.created_ && !c.finished_ && (hooks & kOnDestroyedBit));
+  return c.routineCount_ == 0 && !(c.wasLive_ && (hooks & kOnDisabledBit)) &&
+         !(c.created_ && !c.finished_ && (hooks & kOnDestroyedBit));
+}
+
+void Runtime::EndQuietly(Component& c) {
+  LeaveFrameLists(c);
+  c.wasLive_ = false;
+  if (c.created_) c.finished_ = true;
 }
 
 void Runtime::Compact(HookList& list, FrameHook hook) {
@@ -595,15 +602,11 @@ void Runtime::UnloadAll(bool keepPersistent) {
       for (auto& p : o.components_) {
         Component& c = *p;
         if (c.IsDestroyed()) continue;
-        if (c.routineCount_ != 0 || HasMomentsToEnd(c)) {
+        if (EndsQuietly(c)) {
+          EndQuietly(c);
+        } else {
           list.emplace_back(&c);
-          continue;
         }
-        if (c.wasLive_) {
-          c.wasLive_ = false;
-          LeaveFrameLists(c);
-        }
-        if (c.created_) c.finished_ = true;
       }
     });
     // All OnDisabled first, then all OnDestroyed.
@@ -720,13 +723,11 @@ void Runtime::ReleaseObjectTree(std::unique_ptr<SceneObject> object) {
   object->ForEachInTree([&](SceneObject& o) {
     for (auto& p : o.components_) {
       Component& c = *p;
-      if (c.routineCount_ != 0 || HasMomentsToEnd(c)) {
+      if (EndsQuietly(c)) {
+        EndQuietly(c);
+      } else {
         list.push_back(&c);
-        continue;
       }
-      LeaveFrameLists(c);
-      c.wasLive_ = false;
-      if (c.created_) c.finished_ = true;
     }
   });
   for (Component* c : list) {
@@ -822,6 +823,36 @@ void Runtime::ListInQueries(Component& c) {
   for (Query* q : tq.queries) q->refs.emplace_back(&c);
 }
 
+template <class F>
+void Runtime::ForEachOfType(TypeQuestion accepts, F&& f) {
+  // The answer depends on the type alone: ask once per type, not once per component.
+  std::vector<int8_t> answer(kMaxComponentTypes, -1);
+  auto walk = [&](Scene& scene) {
+    scene.ForEachObject([&](SceneObject& o) {
+      for (auto& c : o.components_) {
+        if (c->IsDestroyed()) continue;
+        int8_t& a = answer[c->typeIndex_];
+        if (a < 0) a = accepts(c.get()) ? 1 : 0;
+        if (a) f(o, *c);
+      }
+    });
+  };
+  for (auto& s : scenes_) walk(*s);
+  if (persistent_) walk(*persistent_);
+}
+
+namespace {
+// Components with their creation serials, in creation order. Serials are unique, so the
+// order is too; a list is usually in it already (units are listed as they are made), and a
+// check is cheaper than sorting 200,000 entries again.
+void InCreationOrder(std::vector<std::pair<uint32_t, Component*>>& found,
+                     const std::function<void(Component*)>& add) {
+  const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(found.begin(), found.end(), bySerial)) std::sort(found.begin(), found.end(), bySerial);
+  for (auto& [serial, c] : found) add(c);
+}
+}  // namespace
+
 Runtime::Query& Runtime::QueryFor(TypeQuestion accepts) {
   for (auto& q : queries_)
     if (q->accepts == accepts) return *q;
@@ -829,20 +860,7 @@ Runtime::Query& Runtime::QueryFor(TypeQuestion accepts) {
   queries_.push_back(std::make_unique<Query>(Query{accepts, {}}));
   Query& query = *queries_.back();
   ++queriesVersion_;
-  // The answer depends on the type alone: ask once per type, not once per component.
-  std::vector<int8_t> answer(kMaxComponentTypes, -1);
-  auto list = [&](Scene& scene) {
-    scene.ForEachObject([&](SceneObject& o) {
-      for (auto& c : o.components_) {
-        if (c->IsDestroyed()) continue;
-        int8_t& a = answer[c->typeIndex_];
-        if (a < 0) a = accepts(c.get()) ? 1 : 0;
-        if (a) query.refs.emplace_back(c.get());
-      }
-    });
-  };
-  for (auto& s : scenes_) list(*s);
-  if (persistent_) list(*persistent_);
+  ForEachOfType(accepts, [&](SceneObject&, Component& c) { query.refs.emplace_back(&c); });
   return query;
 }
 
@@ -864,22 +882,10 @@ void Runtime::CollectActive(TypeQuestion accepts, const std::function<void(Compo
     // What the list would give, without keeping one: the live components of the type on
     // active objects, in creation order.
     std::vector<std::pair<uint32_t, Component*>> found;
-    std::vector<int8_t> answer(kMaxComponentTypes, -1);
-    auto walk = [&](Scene& scene) {
-      scene.ForEachObject([&](SceneObject& o) {
-        if (!o.GetScene() || !o.ActiveInHierarchy()) return;
-        for (auto& c : o.components_) {
-          if (c->IsDestroyed()) continue;
-          int8_t& a = answer[c->typeIndex_];
-          if (a < 0) a = accepts(c.get()) ? 1 : 0;
-          if (a) found.emplace_back(SerialOf(*c), c.get());
-        }
-      });
-    };
-    for (auto& s : scenes_) walk(*s);
-    if (persistent_) walk(*persistent_);
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [serial, c] : found) add(c);
+    ForEachOfType(accepts, [&](SceneObject& o, Component& c) {
+      if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(SerialOf(c), &c);
+    });
+    InCreationOrder(found, add);
     return;
   }
   if (!query) query = &QueryFor(accepts);
@@ -895,11 +901,7 @@ void Runtime::CollectActive(TypeQuestion accepts, const std::function<void(Compo
     if (o.GetScene() && o.ActiveInHierarchy()) found.emplace_back(SerialOf(*c), c);
   }
   refs.resize(kept);
-  // Serials are unique, so the order is too; the list is usually in it already (units are
-  // listed as they are made), and a check is cheaper than sorting 200,000 entries again.
-  const auto bySerial = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(found.begin(), found.end(), bySerial)) std::sort(found.begin(), found.end(), bySerial);
-  for (auto& [serial, c] : found) add(c);
+  InCreationOrder(found, add);
 }
 
 namespace {

@@ -271,8 +271,11 @@ class Runtime {
   void CallOnDisabled(Component& c);
   /// Runs `c`'s OnDestroyed, unless its type keeps the empty default.
   void CallOnDestroyed(Component& c);
-  /// Whether ending `c` runs an OnDisabled or OnDestroyed of its type's own.
-  static bool HasMomentsToEnd(const Component& c);
+  /// Whether ending `c` runs nothing of its own: no routine to stop, no OnDisabled or
+  /// OnDestroyed of its type's own (most of a level's components, settled in a walk).
+  static bool EndsQuietly(const Component& c);
+  /// Ends such a component: out of the per-frame lists, no longer live, ended.
+  void EndQuietly(Component& c);
   void Compact(HookList& list, FrameHook hook);
   void RenumberHookSlots();
   void PhysicsSteps();
@@ -283,6 +286,9 @@ class Runtime {
   void FreeComponentNow(SceneObject& owner, Component& component);
   struct Query;
   Query& QueryFor(TypeQuestion accepts);
+  /// `f(object, component)` for every live component of the loaded scenes that `accepts`.
+  template <class F>
+  void ForEachOfType(TypeQuestion accepts, F&& f);
   void CollectActive(TypeQuestion accepts, const std::function<void(Component*)>& add, bool keepList = true);
   void PruneTypeLists();
   std::unique_ptr<SceneObject> CloneTree(const SceneObject& source, std::vector<std::pair<ObjectId, ObjectId>>& map);

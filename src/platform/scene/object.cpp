@@ -5,10 +5,12 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -136,9 +138,14 @@ const std::string& EmptyNameText() {
 }  // namespace detail
 
 namespace {
+// Looked up by the text's view: a name already known costs no string of its own.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
 struct NamePool {
   std::mutex mutex;
-  std::unordered_map<std::string, uint32_t> numbers;  // node-based: the texts never move
+  std::unordered_map<std::string, uint32_t, TextHash, std::equal_to<>> numbers;  // node-based: the texts never move
   uint32_t next = 1;                                  // 0 is the empty text
 };
 NamePool& Pool() {
@@ -151,6 +158,10 @@ Name::Name(std::string_view text) {
   if (text.empty()) return;
   NamePool& pool = Pool();
   std::lock_guard lock(pool.mutex);
+  if (auto known = pool.numbers.find(text); known != pool.numbers.end()) {
+    id_ = known->second;
+    return;
+  }
   auto [it, added] = pool.numbers.try_emplace(std::string(text), pool.next);
   if (added) {
     const uint32_t chunk = pool.next >> detail::kNameChunkBits;
