@@ -123,13 +123,46 @@ void Quiet() { platform::log::SetConsoleLevel(platform::log::Level::Warning); }
 // The cost of cuts: one planet (radius 12) with 200k units and with 10k units, 8 players
 // running; rounds of 60 frames alternate between the two; medians of the rounds. The
 // denser planet cuts about twenty times as many units a frame.
+//
+// The denser frame differs in more than its cuts: its blades gather about twenty times as
+// many entries and run more exact tests. So each round then plays 60 more frames of each
+// with the physics service's step clock on (`PhysicsService::MeasureSteps`), which splits
+// the physics into finding the contacts and delivering them (a delivered contact is a cut
+// here: the reads ahead, the handlers, the unit's deactivation, the burst and the score).
+// From those rounds: what delivering a cut costs, and the frames' ratio with the delivery
+// taken out (the ratio's floor if a cut's delivery cost nothing; what a cut costs later,
+// such as its burst being drawn, stays in).
 void BM_CutCost(benchmark::State& state) {
   Quiet();
   Match dense(EightPlayers(200000, false));
   Match sparse(EightPlayers(10000, false));
   dense.Start();
   sparse.Start();
+  auto& densePhysics = dense.runtime->Service<platform::PhysicsService>();
+  auto& sparsePhysics = sparse.runtime->Service<platform::PhysicsService>();
   std::vector<double> denseFrame, sparseFrame;
+  // The rounds with the step clock on, per frame (µs) and per delivered contact.
+  struct Split {
+    std::vector<double> frame, detect, deliver, rest, perContact;
+    double contacts = 0, frames = 0;
+  };
+  Split denseSplit, sparseSplit;
+  auto measured = [](Match& m, platform::PhysicsService& physics, Split& out) {
+    platform::PhysicsStepTimes t;
+    physics.MeasureSteps(&t);
+    const double whole = Seconds([&] {
+      for (int i = 0; i < 60; ++i) m.Frame();
+    });
+    physics.MeasureSteps(nullptr);
+    const double physicsSeconds = t.syncSeconds + t.detectSeconds + t.deliverSeconds;
+    out.frame.push_back(whole / 60 * 1e6);
+    out.detect.push_back(t.detectSeconds / 60 * 1e6);
+    out.deliver.push_back(t.deliverSeconds / 60 * 1e6);
+    out.rest.push_back((whole - physicsSeconds) / 60 * 1e6);
+    out.perContact.push_back(t.deliverSeconds / std::max<double>(1.0, static_cast<double>(t.contacts)) * 1e6);
+    out.contacts += static_cast<double>(t.contacts);
+    out.frames += 60;
+  };
   double denseCuts = 0, sparseCuts = 0, frames = 0;
   for (auto _ : state) {
     dense.RestartIfDue();
@@ -147,16 +180,67 @@ void BM_CutCost(benchmark::State& state) {
     denseFrame.push_back(d / 60 * 1e6);
     sparseFrame.push_back(s / 60 * 1e6);
     state.SetIterationTime(d / 60);
+    measured(dense, densePhysics, denseSplit);
+    measured(sparse, sparsePhysics, sparseSplit);
   }
   const double dm = Median(denseFrame), sm = Median(sparseFrame);
+  const double extraCuts = std::max(1e-9, (denseCuts - sparseCuts) / frames);
   state.counters["frame_200k_us"] = dm;
   state.counters["frame_10k_us"] = sm;
   state.counters["ratio"] = dm / sm;
   state.counters["cuts/frame_200k"] = denseCuts / frames;
   state.counters["cuts/frame_10k"] = sparseCuts / frames;
-  state.counters["us/extra_cut"] = (dm - sm) / std::max(1e-9, (denseCuts - sparseCuts) / frames);
+  state.counters["us/extra_cut"] = (dm - sm) / extraCuts;
+  // The split rounds.
+  const double dd = Median(denseSplit.deliver), sd = Median(sparseSplit.deliver);
+  const double dOther = Median(denseSplit.frame) - dd, sOther = Median(sparseSplit.frame) - sd;
+  state.counters["detect_200k_us"] = Median(denseSplit.detect);
+  state.counters["detect_10k_us"] = Median(sparseSplit.detect);
+  state.counters["deliver_200k_us"] = dd;
+  state.counters["deliver_10k_us"] = sd;
+  state.counters["rest_200k_us"] = Median(denseSplit.rest);
+  state.counters["rest_10k_us"] = Median(sparseSplit.rest);
+  state.counters["contacts/frame_200k"] = denseSplit.contacts / std::max(1.0, denseSplit.frames);
+  state.counters["contacts/frame_10k"] = sparseSplit.contacts / std::max(1.0, sparseSplit.frames);
+  state.counters["us/delivered_cut_200k"] = Median(denseSplit.perContact);
+  state.counters["us/delivered_cut_10k"] = Median(sparseSplit.perContact);
+  // With the delivery taken out of both frames: the ratio left, and what an extra cut
+  // still costs outside its delivery (the denser gathers and tests, the later frames).
+  state.counters["ratio_without_delivery"] = dOther / std::max(1e-9, sOther);
+  const double extraContacts = denseSplit.contacts / std::max(1.0, denseSplit.frames) -
+                               sparseSplit.contacts / std::max(1.0, sparseSplit.frames);
+  state.counters["us/extra_cut_besides_delivery"] = (dOther - sOther) / std::max(1e-9, extraContacts);
 }
 BENCHMARK(BM_CutCost)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// What one wait on main memory costs here: a chase through 256 MB (a level's span) in
+// which each load's address is the previous load's value, one 64-byte line per step in
+// a random cycle, so no prefetcher can guess the next. range(0) chains are walked side
+// by side: with 1 every miss waits for the one before (a cut's chain of reads through
+// its unit's objects); with more the misses overlap (as the reads ahead of a step's
+// contacts let them), and the time a load is the price of a miss that overlaps.
+void BM_MemoryLatency(benchmark::State& state) {
+  constexpr size_t kLine = 64 / sizeof(uint64_t);
+  constexpr size_t kLines = (size_t{256} << 20) / 64;
+  const auto chains = static_cast<size_t>(state.range(0));
+  std::vector<uint64_t> memory(kLines * kLine);
+  std::vector<uint32_t> order(kLines);
+  for (size_t i = 0; i < kLines; ++i) order[i] = static_cast<uint32_t>(i);
+  platform::Random random(7);
+  for (size_t i = kLines - 1; i > 0; --i) std::swap(order[i], order[static_cast<size_t>(random.Range(0, static_cast<int>(i) + 1))]);
+  for (size_t i = 0; i < kLines; ++i) memory[order[i] * kLine] = order[(i + 1) % kLines] * kLine;
+  std::vector<uint64_t> at(chains);
+  for (size_t c = 0; c < chains; ++c) at[c] = order[c * (kLines / chains)] * kLine;
+  constexpr int kSteps = 1 << 16;
+  for (auto _ : state) {
+    for (int i = 0; i < kSteps; ++i)
+      for (size_t c = 0; c < chains; ++c) at[c] = memory[at[c]];
+    benchmark::DoNotOptimize(at.data());
+  }
+  state.counters["ns/load"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSteps * static_cast<double>(chains),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MemoryLatency)->Arg(1)->Arg(4)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
 
 // Frame cost of a running match (8 players, the clock and the board, physics).
 // range(1): 1 = the game's density on a planet sized to the hair, 0 = one planet for all

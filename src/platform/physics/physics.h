@@ -27,6 +27,17 @@ struct RaycastHit {
   int32_t triangleIndex = -1;
 };
 
+/// What the collision steps took, summed over the steps since it was handed to
+/// `PhysicsService::MeasureSteps` (for benchmarks: it splits a frame's physics into
+/// finding the contacts and delivering them).
+struct PhysicsStepTimes {
+  double syncSeconds = 0.0;     ///< moved colliders' poses into their worlds
+  double detectSeconds = 0.0;   ///< the worlds' steps: the contacts that began
+  double deliverSeconds = 0.0;  ///< their reads ahead and the handlers they reached
+  uint64_t steps = 0;
+  uint64_t contacts = 0;  ///< contacts delivered (a pair counts once)
+};
+
 class PhysicsService final : public RuntimeService {
  public:
   explicit PhysicsService(Runtime& runtime) : runtime_(&runtime) {}
@@ -46,6 +57,9 @@ class PhysicsService final : public RuntimeService {
   void SceneUnloadBegins(Runtime& runtime, Scene& scene) override;
   void SceneUnloading(Runtime& runtime, Scene& scene) override;
 
+  /// Adds each later step's times to `into` (null: no clock is read).
+  void MeasureSteps(PhysicsStepTimes* into) { stepTimes_ = into; }
+
   // Called by colliders.
   void Register(Collider& collider);
   void Unregister(Collider& collider);
@@ -53,6 +67,9 @@ class PhysicsService final : public RuntimeService {
 
  private:
   void SyncMoved();
+  /// Delivers the contacts in `begun_` (both sides of each pair).
+  void Deliver(Runtime& runtime);
+  void MeasuredCollisionStep(Runtime& runtime);
   physics::Pose PoseOf(const Collider& c) const;
   physics::MeshShapeRef MeshShapeFor(const std::shared_ptr<const Mesh>& mesh, const std::string& name);
 
@@ -61,6 +78,7 @@ class PhysicsService final : public RuntimeService {
   std::map<Scene*, std::unique_ptr<physics::World>> worlds_;
   std::vector<Ref<Collider>> moved_;
   std::vector<physics::ContactPair> begun_;
+  PhysicsStepTimes* stepTimes_ = nullptr;
   std::unordered_map<const Mesh*, std::pair<std::weak_ptr<const Mesh>, physics::MeshShapeRef>> meshShapes_;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/physics/prefetch.h"
 #include "platform/scene/scene.h"
 
+#include <chrono>
 #include <stdexcept>
 
 namespace platform {
@@ -238,20 +239,45 @@ std::optional<RaycastHit> PhysicsService::Raycast(const Vector3& origin, const V
 }
 
 void PhysicsService::CollisionStep(Runtime& runtime, float) {
+  if (stepTimes_) return MeasuredCollisionStep(runtime);
   SyncMoved();
   for (auto& [scene, world] : worlds_) {
     world->Step(begun_);
-    PrefetchDelivery(begun_);
-    for (const physics::ContactPair& pair : begun_) {
-      Collider* a = Unpack(pair.userA);
-      Collider* b = Unpack(pair.userB);
-      if (!a || !b) continue;
-      // Both sides hear of it; a handler may destroy either, which Deliver checks.
-      runtime.DeliverTriggerEnter(a->GetSceneObject(), *b);
-      if (b->IsDestroyed() || a->IsDestroyed()) continue;
-      runtime.DeliverTriggerEnter(b->GetSceneObject(), *a);
-    }
+    Deliver(runtime);
   }
+}
+
+void PhysicsService::Deliver(Runtime& runtime) {
+  PrefetchDelivery(begun_);
+  for (const physics::ContactPair& pair : begun_) {
+    Collider* a = Unpack(pair.userA);
+    Collider* b = Unpack(pair.userB);
+    if (!a || !b) continue;
+    // Both sides hear of it; a handler may destroy either, which Deliver checks.
+    runtime.DeliverTriggerEnter(a->GetSceneObject(), *b);
+    if (b->IsDestroyed() || a->IsDestroyed()) continue;
+    runtime.DeliverTriggerEnter(b->GetSceneObject(), *a);
+  }
+}
+
+void PhysicsService::MeasuredCollisionStep(Runtime& runtime) {
+  using Clock = std::chrono::steady_clock;
+  PhysicsStepTimes& t = *stepTimes_;
+  auto t0 = Clock::now();
+  SyncMoved();
+  auto t1 = Clock::now();
+  t.syncSeconds += std::chrono::duration<double>(t1 - t0).count();
+  for (auto& [scene, world] : worlds_) {
+    t0 = Clock::now();
+    world->Step(begun_);
+    t1 = Clock::now();
+    Deliver(runtime);
+    const auto t2 = Clock::now();
+    t.detectSeconds += std::chrono::duration<double>(t1 - t0).count();
+    t.deliverSeconds += std::chrono::duration<double>(t2 - t1).count();
+    t.contacts += begun_.size();
+  }
+  ++t.steps;
 }
 
 void PhysicsService::SceneUnloadBegins(Runtime&, Scene& scene) {
