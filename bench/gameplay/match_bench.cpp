@@ -125,21 +125,20 @@ void Quiet() { platform::log::SetConsoleLevel(platform::log::Level::Warning); }
 // denser planet cuts about twenty times as many units a frame.
 //
 // The denser frame differs in more than its cuts: its blades gather about twenty times as
-// many entries and run more exact tests. So each round then plays 60 more frames of each
-// with the physics service's step clock on (`PhysicsService::MeasureSteps`), which splits
-// the physics into finding the contacts and delivering them (a delivered contact is a cut
-// here: the reads ahead, the handlers, the unit's deactivation, the burst and the score).
-// From those rounds: what delivering a cut costs, and the frames' ratio with the delivery
-// taken out (the ratio's floor if a cut's delivery cost nothing; what a cut costs later,
-// such as its burst being drawn, stays in).
+// many entries and run more exact tests. So after the rounds, twins of the two matches
+// (built the same way, so they play the same game) play the same rounds again with the
+// physics service's step clock on (`PhysicsService::MeasureSteps`), which splits the physics into
+// finding the contacts and delivering them (a delivered contact is a cut here: the reads
+// ahead, the handlers, the unit's deactivation, the burst and the score). From the twins:
+// what delivering a cut costs, and the frames' ratio with the delivery taken out (the
+// ratio's floor if a cut's delivery cost nothing; what a cut costs later, such as its
+// burst being drawn, stays in).
 void BM_CutCost(benchmark::State& state) {
   Quiet();
   Match dense(EightPlayers(200000, false));
   Match sparse(EightPlayers(10000, false));
   dense.Start();
   sparse.Start();
-  auto& densePhysics = dense.runtime->Service<platform::PhysicsService>();
-  auto& sparsePhysics = sparse.runtime->Service<platform::PhysicsService>();
   std::vector<double> denseFrame, sparseFrame;
   // The rounds with the step clock on, per frame (µs) and per delivered contact.
   struct Split {
@@ -147,7 +146,9 @@ void BM_CutCost(benchmark::State& state) {
     double contacts = 0, frames = 0;
   };
   Split denseSplit, sparseSplit;
-  auto measured = [](Match& m, platform::PhysicsService& physics, Split& out) {
+  auto measured = [](Match& m, Split& out) {
+    m.RestartIfDue();
+    auto& physics = m.runtime->Service<platform::PhysicsService>();
     platform::PhysicsStepTimes t;
     physics.MeasureSteps(&t);
     const double whole = Seconds([&] {
@@ -180,8 +181,14 @@ void BM_CutCost(benchmark::State& state) {
     denseFrame.push_back(d / 60 * 1e6);
     sparseFrame.push_back(s / 60 * 1e6);
     state.SetIterationTime(d / 60);
-    measured(dense, densePhysics, denseSplit);
-    measured(sparse, sparsePhysics, sparseSplit);
+  }
+  Match denseTwin(EightPlayers(200000, false));
+  Match sparseTwin(EightPlayers(10000, false));
+  denseTwin.Start();
+  sparseTwin.Start();
+  for (size_t round = 0; round < denseFrame.size(); ++round) {
+    measured(denseTwin, denseSplit);
+    measured(sparseTwin, sparseSplit);
   }
   const double dm = Median(denseFrame), sm = Median(sparseFrame);
   const double extraCuts = std::max(1e-9, (denseCuts - sparseCuts) / frames);
@@ -194,6 +201,8 @@ void BM_CutCost(benchmark::State& state) {
   // The split rounds.
   const double dd = Median(denseSplit.deliver), sd = Median(sparseSplit.deliver);
   const double dOther = Median(denseSplit.frame) - dd, sOther = Median(sparseSplit.frame) - sd;
+  state.counters["clocked_frame_200k_us"] = Median(denseSplit.frame);
+  state.counters["clocked_frame_10k_us"] = Median(sparseSplit.frame);
   state.counters["detect_200k_us"] = Median(denseSplit.detect);
   state.counters["detect_10k_us"] = Median(sparseSplit.detect);
   state.counters["deliver_200k_us"] = dd;
