@@ -9,6 +9,10 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
+#include <cmath>
+#include <cstring>
+
 namespace GameCore::Hairs {
 namespace {
 
@@ -76,6 +80,53 @@ TEST_F(Cutting, UnitCreditsItsPointsAndHidesItsStrandsTurningTheEffectLikeTheBla
   EXPECT_FALSE(unit_->ActiveSelf()) << "the unit, its own strand, is hidden";
   const platform::Quaternion bladeRot = human_->GetTransform().Rotation();
   EXPECT_GT(std::fabs(glm::dot(Effect().LastPlayRotation(), bladeRot)), 0.9999f);
+}
+
+// One blade cuts a row of units, turned a different way for most of them and back to an
+// earlier turn for some (a blade's later cuts in a step, or in a later step, may reuse the
+// turn worked out for an earlier one): each effect has exactly the bits of the turn
+// worked out afresh, as a root object's rotation set the same way.
+TEST_F(Cutting, EachEffectTurnsExactlyLikeItsBladeWhateverTheBladeCutBefore) {
+  hairTemplate_ = MakeHairTemplate(0.2f);
+  std::vector<SceneObject*> units;
+  SceneObject* reference = nullptr;
+  constexpr int kUnits = 24;
+  LoadMatch([&](platform::Scene& s) {
+    for (int i = 0; i < kUnits; ++i) {
+      SceneObject& u = runtime_.Instantiate(*hairTemplate_);
+      const float a = 0.07f * float(i) - 0.8f;  // 0.7 apart: a blade meets one at a time
+      u.GetTransform().SetPosition(kRadius * Vector3(std::sin(a), std::cos(a), 0.0f));
+      units.push_back(&u);
+    }
+    human_ = &MakeBlade(s, "HumanBlade", "Player", {0, 0, 3 * kRadius});
+    reference = &s.CreateObject("Reference");
+  });
+  Frame();
+  // Twenty distinct turns; the first comes back twice, the fourth once, and the last
+  // is used twice in a row.
+  const int order[kUnits] = {0, 1, 2, 3, 4, 0, 5, 6, 7, 8, 3, 9, 10, 11, 12, 13, 0, 14, 15, 16, 17, 18, 19, 19};
+  auto angles = [](int k) { return Vector3(7.0f * float(k), 90.0f - 11.0f * float(k), 3.0f + 17.0f * float(k)); };
+  // Set the way the effect is, under the same parent.
+  reference->GetTransform().SetParent(units[0]->GetTransform().Parent());
+  auto bits = [](const platform::Quaternion& q) {
+    std::array<uint32_t, 4> b;
+    std::memcpy(b.data(), &q, sizeof b);
+    return b;
+  };
+  for (int i = 0; i < kUnits; ++i) {
+    const Vector3 home = human_->GetTransform().Position();
+    human_->GetTransform().SetRotation(platform::Euler(angles(order[i])));
+    human_->GetTransform().SetPosition(units[i]->GetTransform().Position());
+    Frame(0.02f);
+    human_->GetTransform().SetPosition(home);
+    Frame(0.02f);
+    const platform::Quaternion b = human_->GetTransform().Rotation();
+    reference->GetTransform().SetRotation(platform::LookRotation(b * platform::vec::Forward, b * platform::vec::Up));
+    const auto& effect = *units[i]->GetComponent<platform::ParticleSystem>();
+    ASSERT_EQ(effect.PlayCount(), 1) << "unit " << i;
+    EXPECT_EQ(bits(effect.LastPlayRotation()), bits(reference->GetTransform().Rotation())) << "unit " << i;
+  }
+  EXPECT_EQ(Score(*human_), kUnits);
 }
 
 TEST_F(Cutting, ColliderWithAnotherTagNeverCuts) {

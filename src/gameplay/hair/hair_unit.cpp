@@ -7,6 +7,9 @@
 #include "platform/log/log.h"
 #include "platform/physics/colliders.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace GameCore::Hairs {
 
 SHEARBALL_COMPONENT(GameCore::Hairs::HairData)
@@ -15,6 +18,37 @@ SHEARBALL_COMPONENT(GameCore::Hairs::HairSlice)
 
 using platform::Delegate;
 using platform::SceneObject;
+
+namespace {
+// The cut effect's turn depends on the blade's world rotation alone, and a blade cuts
+// several units in a step without turning (57 a frame among 8 blades in dense hair): the
+// thread keeps the last turns, each under the exact bits of the rotation it came from, so
+// a hit returns the very bits `LookRotation` would.
+struct BurstTurns {
+  struct Entry {
+    uint32_t blade[4];
+    platform::Quaternion turn;
+    bool used;
+  };
+  static constexpr uint32_t kEntries = 16;
+  Entry entries[kEntries];
+};
+thread_local constinit BurstTurns tBurstTurns{};
+
+platform::Quaternion BurstTurn(const platform::Quaternion& blade) {
+  uint32_t bits[4];
+  static_assert(sizeof bits == sizeof blade);
+  std::memcpy(bits, &blade, sizeof bits);
+  const uint64_t h = (uint64_t(bits[0] ^ bits[1]) << 32 | (bits[2] ^ bits[3])) * 0x9E3779B97F4A7C15ull;
+  BurstTurns::Entry& e = tBurstTurns.entries[h >> 60];
+  if (e.used && std::memcmp(e.blade, bits, sizeof bits) == 0) return e.turn;
+  const platform::Quaternion turn = platform::LookRotation(blade * platform::vec::Forward, blade * platform::vec::Up);
+  std::memcpy(e.blade, bits, sizeof bits);
+  e.turn = turn;
+  e.used = true;
+  return turn;
+}
+}  // namespace
 
 void HairData::OnStart() { OnSliceAction.Add(Delegate<SceneObject*>::Bind<&HairData::Deactivate>(this)); }
 
@@ -42,8 +76,7 @@ void HairSlice::SetSlice(SceneObject* blade) {
     if (SceneObject* h = hair.Get()) h->SetActive(false);
   if (platform::ParticleSystem* effect = _sliceEffect.Get()) {
     // The blade's world rotation once (each read derives it along the blade's parents).
-    const platform::Quaternion b = blade->GetTransform().Rotation();
-    effect->GetTransform().SetRotation(platform::LookRotation(b * platform::vec::Forward, b * platform::vec::Up));
+    effect->GetTransform().SetRotation(BurstTurn(blade->GetTransform().Rotation()));
     effect->Play();
   }
 }
