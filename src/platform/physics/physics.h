@@ -68,7 +68,7 @@ class PhysicsService final : public RuntimeService {
  private:
   void SyncMoved();
   /// Delivers the contacts in `begun_` (both sides of each pair).
-  void Deliver(Runtime& runtime);
+  void Deliver(Runtime& runtime, const physics::World& world);
   void MeasuredCollisionStep(Runtime& runtime);
   physics::Pose PoseOf(const Collider& c) const;
   physics::MeshShapeRef MeshShapeFor(const std::shared_ptr<const Mesh>& mesh, const std::string& name);

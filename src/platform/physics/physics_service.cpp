@@ -31,10 +31,16 @@ Collider* Unpack(uint64_t v) {
 // colliders, their objects, the component arrays, the components (their first three
 // lines: the flags and the fields a cut touches; more lines measured slower). Only the
 // first body of a pair: a static when the pair has one (the moving few stay in cache).
+// With few contacts (a blade in the game's hair meets about one a step) the grid cells the
+// statics leave are read ahead too, in two stages around the first two; with many (dense
+// hair) the other stages already keep the memory busy, and that pass measured slower.
 // Nothing is changed; delivery resolves every id again (a handler may destroy what a
 // later contact names).
-SHEARBALL_ALWAYS_INLINE void PrefetchDelivery(const std::vector<physics::ContactPair>& pairs) {
+constexpr size_t kFewContacts = 16;
+SHEARBALL_ALWAYS_INLINE void PrefetchDelivery(const physics::World& world, const std::vector<physics::ContactPair>& pairs) {
   if (pairs.size() < 2) return;  // nothing to overlap with
+  const bool cells = pairs.size() <= kFewContacts;
+  if (cells) world.PrefetchRemovals(pairs, 0);
   const detail::ObjectTableView& table = detail::tObjectTable;
   auto slot = [&](uint64_t v) -> const detail::ObjectSlot* {
     const auto index = static_cast<uint32_t>(v >> 32);
@@ -47,6 +53,7 @@ SHEARBALL_ALWAYS_INLINE void PrefetchDelivery(const std::vector<physics::Contact
     if (const detail::ObjectSlot* s = slot(p.userA); s && !s->IsFree()) physics::PrefetchLines(s->Live(), 2);
   for (const physics::ContactPair& p : pairs)
     if (const Collider* c = Unpack(p.userA)) physics::PrefetchLines(&c->GetSceneObject(), 3);
+  if (cells) world.PrefetchRemovals(pairs, 1);
   // Reads each object's component array (its first element); the components come next.
   for (const physics::ContactPair& p : pairs)
     if (const Collider* c = Unpack(p.userA); c && c->GetSceneObject().ComponentCount() > 0)
@@ -243,12 +250,12 @@ void PhysicsService::CollisionStep(Runtime& runtime, float) {
   SyncMoved();
   for (auto& [scene, world] : worlds_) {
     world->Step(begun_);
-    Deliver(runtime);
+    Deliver(runtime, *world);
   }
 }
 
-void PhysicsService::Deliver(Runtime& runtime) {
-  PrefetchDelivery(begun_);
+void PhysicsService::Deliver(Runtime& runtime, const physics::World& world) {
+  PrefetchDelivery(world, begun_);
   for (const physics::ContactPair& pair : begun_) {
     Collider* a = Unpack(pair.userA);
     Collider* b = Unpack(pair.userB);
@@ -271,7 +278,7 @@ void PhysicsService::MeasuredCollisionStep(Runtime& runtime) {
     t0 = Clock::now();
     world->Step(begun_);
     t1 = Clock::now();
-    Deliver(runtime);
+    Deliver(runtime, *world);
     const auto t2 = Clock::now();
     t.detectSeconds += std::chrono::duration<double>(t1 - t0).count();
     t.deliverSeconds += std::chrono::duration<double>(t2 - t1).count();

@@ -16,6 +16,7 @@
 /// Cell coordinates are clamped to ±2^20 cells, which keeps far-away items correct (they
 /// share the border cells) at the price of speed there.
 
+#include "platform/physics/prefetch.h"
 #include "platform/physics/volumes.h"
 
 #include <algorithm>
@@ -73,6 +74,25 @@ class SpatialGrid {
   /// was missing from one of the cells (a caller bug).
   bool Remove(uint32_t item, const Aabb& bounds);
   void Clear();
+  /// Reads ahead for `Remove(item, bounds)` without changing anything, in two stages so
+  /// that the misses of several removals overlap: stage 0 asks for the table slots of the
+  /// cells `bounds` covers, stage 1 (once they are in) for the start of each cell's run.
+  SHEARBALL_ALWAYS_INLINE void PrefetchRemoval(const Aabb& bounds, int stage) const {
+    if (table_.empty()) return;
+    const Range r = RangeOf(bounds);
+    if (r.Count() > kMaxCellsPerItem) return;
+    for (int32_t z = r.z0; z <= r.z1; ++z)
+      for (int32_t y = r.y0; y <= r.y1; ++y)
+        for (int32_t x = r.x0; x <= r.x1; ++x) {
+          const uint64_t key = Key(x, y, z);
+          const size_t slot = Slot(key);
+          if (stage == 0) {
+            PrefetchLines(&table_[slot]);
+          } else if (const Cell* c = FindFrom(slot, key)) {
+            PrefetchLines(entries_.data() + c->begin);
+          }
+        }
+  }
   /// Packs the runs tightly again (drops the slack that insertions and removals left).
   void Compact();
 

@@ -712,6 +712,17 @@ bool World::Remove(BodyId id) {
   return true;
 }
 
+void World::PrefetchRemovals(const std::vector<ContactPair>& pairs, int stage) const {
+  const Impl& w = *impl_;
+  for (const ContactPair& p : pairs) {
+    const Kind kind = KindOf(p.a.index);
+    if (kind == kMoving || kind == kMesh || !w.Alive(p.a)) continue;
+    const uint32_t handle = p.a.index;
+    if (FilingOf(w.StaticMeta(handle)) != Filing::Grid) continue;
+    w.grid.PrefetchRemoval(w.StaticBounds(handle), stage);
+  }
+}
+
 void World::SetPose(BodyId id, const Pose& newPose) {
   Impl& w = *impl_;
   if (!w.Alive(id)) {

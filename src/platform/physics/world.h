@@ -111,6 +111,10 @@ class World {
   /// (a.index, b.index). Layers play no part. Allocates nothing once the buffers have
   /// grown to the largest contact count seen. The contents of `begun` are the caller's.
   void Step(std::vector<ContactPair>& begun);
+  /// Reads ahead for removing the first bodies of `pairs` (those that are static and in
+  /// the grid: the cells they would leave), for all at once so that their misses overlap.
+  /// Stage 0 asks for the cells' table slots, stage 1 for their runs. Changes nothing.
+  void PrefetchRemovals(const std::vector<ContactPair>& pairs, int stage) const;
 
   size_t BodyCount() const;
   WorldStats Stats() const;
