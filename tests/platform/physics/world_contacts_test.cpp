@@ -248,6 +248,55 @@ TEST(WorldContacts, LargeStaticsAndCrowdedCellsStillCount) {
   EXPECT_NEAR(hit->distance, 5.9f, 1e-4f);
 }
 
+// Reading ahead for removals (the delivery does it before a cut unit leaves) is a hint
+// only: over bodies of every filing (in the grid, in the large list, pending, moving,
+// removed since the pairs were made) and an empty grid, a world that is read ahead for
+// steps and removes the same bodies as its twin, which is not.
+TEST(WorldContacts, ReadingAheadForRemovalsChangesNothing) {
+  auto build = [](World& w, std::vector<BodyId>& ids) {
+    ids.push_back(w.Add(Desc(SphereShape{0.4f}, {0, 0, 0}, Motion::Static, true, 1)));
+    ids.push_back(w.Add(Desc(BoxShape{{0.3f, 0.3f, 0.3f}}, {0.5f, 0, 0}, Motion::Static, true, 2)));
+    ids.push_back(w.Add(Desc(CapsuleShape{0.2f, 0.8f}, {0, 0.5f, 0}, Motion::Static, true, 3)));
+    ids.push_back(w.Add(Desc(BoxShape{{40, 0.1f, 40}}, {0, -0.5f, 0}, Motion::Static, true, 4)));  // large
+    ids.push_back(w.Add(Desc(SphereShape{0.6f}, {0, 0, 0}, Motion::Moving, false, 5)));
+  };
+  World plain({.cellSize = 0.5f}), readAhead({.cellSize = 0.5f});
+  std::vector<BodyId> a, b;
+  {
+    // Nothing filed yet: the grid is empty.
+    std::vector<ContactPair> early{{BodyId{}, BodyId{}, 0, 0}, {BodyId{}, BodyId{}, 0, 0}};
+    readAhead.PrefetchRemovals(early, 0);
+    readAhead.PrefetchRemovals(early, 1);
+  }
+  build(plain, a);
+  build(readAhead, b);
+  auto first = Step(plain);
+  auto second = Step(readAhead);
+  ASSERT_EQ(first, second);
+  ASSERT_EQ(first.size(), 4u);
+  // A pending static (added after the step), a pair naming a removed body, the moving one.
+  a.push_back(plain.Add(Desc(SphereShape{0.3f}, {0.2f, 0, 0}, Motion::Static, true, 6)));
+  b.push_back(readAhead.Add(Desc(SphereShape{0.3f}, {0.2f, 0, 0}, Motion::Static, true, 6)));
+  ASSERT_TRUE(plain.Remove(a[2]));
+  ASSERT_TRUE(readAhead.Remove(b[2]));
+  std::vector<ContactPair> pairs = second;
+  pairs.push_back({b[5], b[4], 6, 5});
+  pairs.push_back({b[4], b[0], 5, 1});
+  for (int stage : {0, 1}) readAhead.PrefetchRemovals(pairs, stage);
+  for (size_t i : {size_t{0}, size_t{3}, size_t{5}}) {
+    EXPECT_EQ(plain.Remove(a[i]), readAhead.Remove(b[i])) << "body " << i;
+    plain.SetPose(a[4], At({0.1f, 0.1f, 0.1f}));
+    readAhead.SetPose(b[4], At({0.1f, 0.1f, 0.1f}));
+    readAhead.PrefetchRemovals(pairs, 0);
+    EXPECT_EQ(Step(plain), Step(readAhead)) << "after removing body " << i;
+  }
+  const WorldStats x = plain.Stats(), y = readAhead.Stats();
+  EXPECT_EQ(x.staticBodies, y.staticBodies);
+  EXPECT_EQ(x.largeStatics, y.largeStatics);
+  EXPECT_EQ(x.gridEntries, y.gridEntries);
+  EXPECT_EQ(x.trackedPairs, y.trackedPairs);
+}
+
 TEST(WorldBodies, InvalidDescriptionsNameTheField) {
   struct Case {
     const char* name;
