@@ -796,8 +796,12 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
     return Take(fraction, tri) ? fraction : m_hitFraction;
   }
-  bool Take(btScalar fraction, int tri) {
-    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, localDirection, tri)) return false;
+  /// `normal`: the triangle's unnormalised face normal when the caller has it (the
+  /// same bits as `IsBackFace` computes), else null.
+  bool Take(btScalar fraction, int tri, const btVector3* normal = nullptr) {
+    if (tri < 0 || tri == triangle) return false;
+    if (normal ? glm::dot(FromBt(*normal), localDirection) >= 0.0f : Impl::IsBackFace(entry, localDirection, tri))
+      return false;
     // A hit within the triangle test's tolerance outside the triangle may lie outside its
     // box, where the tree's walk never reaches it. (A hit well inside is inside the box.)
     if (!wellInside) {
@@ -954,7 +958,7 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     if (!(cp1.dot(triangleNormal) >= edgeTolerance)) return;
     const btVector3 cp2 = v2p.cross(v0p);
     if (!(cp2.dot(triangleNormal) >= edgeTolerance)) return;
-    Take(distance, static_cast<int>(tri));
+    Take(distance, static_cast<int>(tri), &triangleNormal);
   }
 
   static constexpr float kLoose = 1e-3f;   // in barycentric terms; the tree's edge tolerance is 1e-4
@@ -1231,7 +1235,10 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     }
     Vector3 blend = nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w;
     if (!unscaled) blend /= scale;
-    n = Normalized(rot * blend);
+    // `Normalized` written in place (the same operations): the call stood in the chain.
+    const Vector3 turned = rot * blend;
+    const float len = glm::length(turned);
+    n = len > kNormalizeEpsilon ? turned / len : Vector3(0.0f);
   }
   // `n` is zero or of unit length (or not finite), so `IsZero(n)` is `n == 0`.
   if (n == Vector3(0.0f)) n = Normalized(rot * (Cross(ab, ac) / scale));
