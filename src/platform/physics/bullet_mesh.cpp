@@ -338,6 +338,10 @@ void MeshShape::BuildRayGrid() {
       });
     }
   }
+  // Rays clip to the filed boxes widened by a hair for rounding (the boxes themselves are
+  // padded by a thousandth of a cell).
+  const Vector3 clipMargin = 1e-4f * size + 1e-6f * glm::abs(grid->bounds.max - grid->bounds.min);
+  grid->clip = {grid->bounds.min - clipMargin, grid->bounds.max + clipMargin};
   largeTriangles_ = std::move(refused);
   rayGrid_ = std::move(grid);
   if (largeTriangles_.empty()) BuildClearCells(size);
@@ -490,6 +494,10 @@ struct MeshWorld::Impl {
         hasBounds = true;
       }
     }
+    // The box rays are clipped to, widened by a hair for rounding; kept here rather than
+    // made per ray.
+    const Vector3 margin = 1e-3f * (glm::abs(bounds.max - bounds.min) + Vector3(1.0f));
+    rayBox = {bounds.min - margin, bounds.max + margin};
   }
 
   Entry& At(uint32_t slot) {
@@ -563,6 +571,7 @@ struct MeshWorld::Impl {
   uint32_t layers = 0;       // layers with a mesh, kept for the ray cast's quick exit
   uint32_t solidLayers = 0;  // the same without trigger meshes
   Aabb bounds;
+  Aabb rayBox;  // `bounds` widened by the ray clip's margin
   bool hasBounds = false;
 };
 
@@ -1041,16 +1050,16 @@ void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Ve
   const Vector3 inv = 1.0f / d;
   // Clip to the filed boxes, widened by a hair for rounding (the boxes themselves are
   // padded by a thousandth of a cell).
-  const Vector3 margin = 1e-4f * cell + 1e-6f * glm::abs(grid.bounds.max - grid.bounds.min);
+  const Aabb& clip = grid.clip;
   float t = 0.0f, tOut = span;
   for (int i = 0; i < 3; ++i) {
     if (d[i] == 0.0f) {
       // A fixed coordinate: the ray stays in its slab of the boxes or misses them all.
-      if (o[i] < grid.bounds.min[i] - margin[i] || o[i] > grid.bounds.max[i] + margin[i]) return;
+      if (o[i] < clip.min[i] || o[i] > clip.max[i]) return;
       continue;
     }
-    float a = (grid.bounds.min[i] - margin[i] - o[i]) * inv[i];
-    float b = (grid.bounds.max[i] + margin[i] - o[i]) * inv[i];
+    float a = (clip.min[i] - o[i]) * inv[i];
+    float b = (clip.max[i] - o[i]) * inv[i];
     if (a > b) std::swap(a, b);
     t = std::max(t, a);
     tOut = std::min(tOut, b);
@@ -1152,10 +1161,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   if (count_ == 0 || (Layers(ignoreTriggers) & layerMask) == 0 || !impl_->hasBounds) return std::nullopt;
   // Clip to the meshes' bounds: it skips rays that pass by and makes an infinite ray a
   // finite segment for Bullet.
-  Aabb box = impl_->bounds;
-  const Vector3 margin = 1e-3f * (glm::abs(box.max - box.min) + Vector3(1.0f));
-  box.min -= margin;
-  box.max += margin;
+  const Aabb& box = impl_->rayBox;
   float t0 = 0.0f, t1 = maxDistance;
   if (!StaysInBox(origin, direction, maxDistance, box) && !ClipToBox(origin, direction, maxDistance, box, t0, t1)) {
     return std::nullopt;
