@@ -670,12 +670,14 @@ void BM_GroundRays(benchmark::State& state) {
 }
 BENCHMARK(BM_GroundRays)->ArgName("coherent")->Arg(1)->Arg(0)->UseManualTime()->Iterations(25)->Unit(benchmark::kMicrosecond);
 
+// One ray after another through our world; range(2): 1 = the players' rays in the order
+// they are cast, 0 = the scattered ones (see BM_GroundRays).
 void BM_RayWorld(benchmark::State& state) {
   const int hair = int(state.range(0));
   const bool hairInMask = state.range(1) != 0;
   auto world = HairWorld(hair, kCapsuleHair, 0.5f, true);
   const LayerMask mask = LayerBit(kGroundLayer) | (hairInMask ? LayerBit(kHairLayer) : 0);
-  const auto& rays = GroundRays();
+  const auto& rays = state.range(2) != 0 ? PlayerRays() : GroundRays();
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     const Ray& r = rays[i++ & 4095];
@@ -685,7 +687,12 @@ void BM_RayWorld(benchmark::State& state) {
   }
   state.counters["hit%"] = 100.0 * double(hits) / double(i);
 }
-BENCHMARK(BM_RayWorld)->ArgNames({"hair", "hairInMask"})->Args({0, 0})->Args({200000, 0})->Args({200000, 1});
+BENCHMARK(BM_RayWorld)
+    ->ArgNames({"hair", "hairInMask", "coherent"})
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({200000, 0, 0})
+    ->Args({200000, 1, 0});
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Build time and bytes per hair unit
