@@ -535,7 +535,8 @@ struct OracleGround {
     btVector3 point;
     point.setInterpolate3(from, to, fraction);
     const btVector3 v0p = vert0 - point, v1p = vert1 - point, v2p = vert2 - point;
-    if (!(v0p.cross(v1p).dot(triangleNormal) >= edgeTolerance) || !(v1p.cross(v2p).dot(triangleNormal) >= edgeTolerance) ||
+    if (!(v0p.cross(v1p).dot(triangleNormal) >= edgeTolerance) ||
+        !(v1p.cross(v2p).dot(triangleNormal) >= edgeTolerance) ||
         !(v2p.cross(v0p).dot(triangleNormal) >= edgeTolerance)) {
       return {};
     }

@@ -900,8 +900,10 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
       const F4 den = col[3] * dx + col[4] * dy + col[5] * dz;
       const F4 num = -(col[3] * aox + col[4] * aoy + col[5] * aoz);
       const F4 w = -den;
-      const F4 uw = (col[6] * aox + col[7] * aoy + col[8] * aoz) * w - num * (col[6] * dx + col[7] * dy + col[8] * dz);
-      const F4 vw = (col[9] * aox + col[10] * aoy + col[11] * aoz) * w - num * (col[9] * dx + col[10] * dy + col[11] * dz);
+      const F4 uw =
+          (col[6] * aox + col[7] * aoy + col[8] * aoz) * w - num * (col[6] * dx + col[7] * dy + col[8] * dz);
+      const F4 vw =
+          (col[9] * aox + col[10] * aoy + col[11] * aoz) * w - num * (col[9] * dx + col[10] * dy + col[11] * dz);
       const float limit = haveBest ? best * span : span;
       const F4 ahead = F4{} + (limit + kLoose * span);
       const F4 loose = F4{} + (-kLoose);
@@ -1039,7 +1041,7 @@ constexpr float kMaxGridCells = 48.0f;
 bool Fixed(float component) { return std::abs(component) < 1e-30f; }
 
 /// Walks the grid cells along `o + t·d` (unit `d`), t in [0, span],
-/// nearest first, calling `test(triangle)` for every entry of every non-empty cell, and
+/// nearest first, calling `test(begin, end)` with the entries of every non-empty cell, and
 /// stops once the ray has left the cell in which `bestDistance()` lies. A cell's clearance
 /// k >= 2 proves the next k - 1 cells' worth of the ray empty: the walk jumps there and
 /// starts stepping anew, so a ray from above the surface reaches it in a jump or two.
@@ -1048,8 +1050,7 @@ void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Ve
                float span, Test&& test, Best&& bestDistance) {
   const float cell = grid.cellSize;
   const Vector3 inv = 1.0f / d;
-  // Clip to the filed boxes, widened by a hair for rounding (the boxes themselves are
-  // padded by a thousandth of a cell).
+  // Clip to the filed boxes, widened by a hair for rounding (made with the grid).
   const Aabb& clip = grid.clip;
   float t = 0.0f, tOut = span;
   for (int i = 0; i < 3; ++i) {
@@ -1143,7 +1144,8 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
       // never ends the walk before a cell the tree would have looked into.
       const float slack = 1e-3f * grid->cellSize;
       WalkCells(
-          *e.shape, *grid, o, d, span, [&](const uint32_t* begin, const uint32_t* end) { cb.TestRun(begin, end, o, d, span); },
+          *e.shape, *grid, o, d, span,
+          [&](const uint32_t* begin, const uint32_t* end) { cb.TestRun(begin, end, o, d, span); },
           [&] { return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity(); });
     }
     if (cb.tie) return false;
