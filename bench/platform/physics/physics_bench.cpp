@@ -20,10 +20,13 @@
 #endif
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <tuple>
 #include <vector>
@@ -449,6 +452,134 @@ const std::vector<Ray>& PlayerRays() {
   return rays;
 }
 
+/// A ground ray that is told the triangle it hits: only the work any answer identical to
+/// the world's, bit for bit, must do. The world's ray entry (direction check, the clip to
+/// the meshes' bounds that sets the segment), the segment into the mesh's frame, Bullet's
+/// exact triangle test of that one triangle and the smooth normal, each with the world's
+/// operations in the world's order; no cells, no other triangle, no culling decision. The
+/// benchmark checks that its hits are the world's to the bit.
+struct OracleGround {
+  OracleGround()
+      : triangles(int(GroundMesh().TriangleCount()),
+                  reinterpret_cast<int*>(const_cast<uint32_t*>(GroundMesh().indices.data())), 3 * int(sizeof(uint32_t)),
+                  int(GroundMesh().positions.size()), const_cast<float*>(&GroundMesh().positions[0].x),
+                  int(sizeof(Vector3))),
+        shape(&triangles, true, false) {
+    // The meshes' bounds as the world takes them (the body's box from the back end), with
+    // the world's margin.
+    btVector3 mn, mx;
+    shape.getAabb(btTransform::getIdentity(), mn, mx);
+    box = {{mn.x(), mn.y(), mn.z()}, {mx.x(), mx.y(), mx.z()}};
+    const Vector3 margin = 1e-3f * (glm::abs(box.max - box.min) + Vector3(1.0f));
+    box.min -= margin;
+    box.max += margin;
+  }
+
+  static bool StaysInBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box) {
+    constexpr float kSafe = 1.000001f;
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+      const float travel = d[i] * maxDistance;
+      const float ahead = d[i] > 0.0f ? box.max[i] - o[i] : o[i] - box.min[i];
+      const float behind = d[i] > 0.0f ? o[i] - box.min[i] : box.max[i] - o[i];
+      inside = inside && behind >= 0.0f && ahead >= std::fabs(travel) * kSafe;
+    }
+    return inside;
+  }
+  static bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box, float& t0, float& t1) {
+    t0 = 0.0f;
+    t1 = maxDistance;
+    for (int i = 0; i < 3; ++i) {
+      if (d[i] == 0.0f) {
+        if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
+        continue;
+      }
+      float a = (box.min[i] - o[i]) / d[i];
+      float b = (box.max[i] - o[i]) / d[i];
+      if (a > b) std::swap(a, b);
+      t0 = std::max(t0, a);
+      t1 = std::min(t1, b);
+      if (t0 > t1) return false;
+    }
+    return true;
+  }
+
+  /// The hit of `r` (5 units) on triangle `tri`, or none when `tri` < 0 (told: a miss).
+  std::optional<RayHit> Cast(const Ray& r, int32_t tri) const {
+    const float len = glm::length(r.direction);
+    if (!std::isfinite(r.origin.x + r.origin.y + r.origin.z) || !std::isfinite(len) || !(len > 0.0f)) return {};
+    const Vector3 dir = std::fabs(len - 1.0f) <= 1e-6f ? r.direction : r.direction / len;
+    if (tri < 0) return {};
+    float t0 = 0.0f, length = 5.0f;
+    if (!StaysInBox(r.origin, dir, 5.0f, box) && !ClipToBox(r.origin, dir, 5.0f, box, t0, length)) return {};
+    const btVector3 from = toLocal * btVector3(r.origin.x, r.origin.y, r.origin.z);
+    const Vector3 end = r.origin + dir * length;
+    const btVector3 to = toLocal * btVector3(end.x, end.y, end.z);
+
+    const auto& pos = GroundMesh().positions;
+    const uint32_t* idx = &GroundMesh().indices[size_t(tri) * 3];
+    const btVector3 vert0(pos[idx[0]].x, pos[idx[0]].y, pos[idx[0]].z);
+    const btVector3 vert1(pos[idx[1]].x, pos[idx[1]].y, pos[idx[1]].z);
+    const btVector3 vert2(pos[idx[2]].x, pos[idx[2]].y, pos[idx[2]].z);
+    const btVector3 v10 = vert1 - vert0, v20 = vert2 - vert0;
+    const btVector3 triangleNormal = v10.cross(v20);
+    const btScalar dist = vert0.dot(triangleNormal);
+    btScalar distA = triangleNormal.dot(from);
+    distA -= dist;
+    btScalar distB = triangleNormal.dot(to);
+    distB -= dist;
+    if (distA * distB >= btScalar(0.0) || distA <= btScalar(0.0)) return {};
+    const btScalar fraction = distA / (distA - distB);
+    btScalar edgeTolerance = triangleNormal.length2();
+    edgeTolerance *= btScalar(-0.0001);
+    btVector3 point;
+    point.setInterpolate3(from, to, fraction);
+    const btVector3 v0p = vert0 - point, v1p = vert1 - point, v2p = vert2 - point;
+    if (!(v0p.cross(v1p).dot(triangleNormal) >= edgeTolerance) ||
+        !(v1p.cross(v2p).dot(triangleNormal) >= edgeTolerance) ||
+        !(v2p.cross(v0p).dot(triangleNormal) >= edgeTolerance)) {
+      return {};
+    }
+    const float distance = fraction * length;
+
+    // The smooth normal, as the world computes it for an unscaled mesh.
+    const Vector3 local = glm::conjugate(rotation) * (r.origin + dir * distance - position);
+    const auto& nor = GroundShape()->Normals();
+    const Vector3 a = pos[idx[0]], b = pos[idx[1]], c = pos[idx[2]];
+    const Vector3 ab = b - a, ac = c - a, ap = local - a;
+    const float d00 = glm::dot(ab, ab), d01 = glm::dot(ab, ac), d11 = glm::dot(ac, ac);
+    const float d20 = glm::dot(ap, ab), d21 = glm::dot(ap, ac);
+    const float denom = d00 * d11 - d01 * d01;
+    Vector3 n(0.0f);
+    if (denom > 0.0f) {
+      float v = std::max(0.0f, (d11 * d20 - d01 * d21) / denom);
+      float w = std::max(0.0f, (d00 * d21 - d01 * d20) / denom);
+      float u = std::max(0.0f, 1.0f - v - w);
+      const float sum = u + v + w;
+      if (sum != 1.0f) {
+        u /= sum;
+        v /= sum;
+        w /= sum;
+      }
+      n = Normalized(rotation * (nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w));
+    }
+    if (IsZero(n)) n = Normalized(rotation * Cross(ab, ac));
+    RayHit hit;
+    hit.point = r.origin + dir * distance;
+    hit.normal = n;
+    hit.distance = distance;
+    hit.triangleIndex = tri;
+    return hit;
+  }
+
+  btTriangleIndexVertexArray triangles;
+  btBvhTriangleMeshShape shape;  // for the bounds only: its tree is never built
+  Aabb box;
+  btTransform toLocal = btTransform::getIdentity();  // the ground's pose, inverted
+  Quaternion rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  Vector3 position{0.0f};
+};
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v.empty() ? 0.0 : v[v.size() / 2];
@@ -483,7 +614,20 @@ void BM_GroundRays(benchmark::State& state) {
   EmbreeGround embree;
 #endif
   const LayerMask mask = LayerBit(kGroundLayer);
-  std::vector<double> grid, tree, raw, reference;
+  // The oracle is told each ray's triangle, and must give the world's hit to the bit.
+  const OracleGround oracle;
+  std::vector<int32_t> told(rays.size(), -1);
+  size_t same = 0;
+  for (size_t i = 0; i < rays.size(); ++i) {
+    const auto hit = gridWorld->Raycast(rays[i].origin, rays[i].direction, 5.0f, mask);
+    if (hit) told[i] = hit->triangleIndex;
+    const auto own = oracle.Cast(rays[i], told[i]);
+    same += hit.has_value() == own.has_value() &&
+            (!hit || (std::bit_cast<uint32_t>(hit->distance) == std::bit_cast<uint32_t>(own->distance) &&
+                      std::memcmp(&hit->normal, &own->normal, sizeof(Vector3)) == 0 &&
+                      std::memcmp(&hit->point, &own->point, sizeof(Vector3)) == 0));
+  }
+  std::vector<double> grid, tree, raw, reference, floor;
   size_t gridHits = 0, refHits = 0;
   for (auto _ : state) {
     const double g = NsPerRay(
@@ -493,6 +637,15 @@ void BM_GroundRays(benchmark::State& state) {
     tree.push_back(NsPerRay(
         rays, [&](const Ray& r) { return treeWorld->Raycast(r.origin, r.direction, 5.0f, mask).has_value(); }, unused));
     raw.push_back(NsPerRay(rays, [&](const Ray& r) { return bullet.Cast(r); }, unused));
+    size_t i = 0;
+    floor.push_back(NsPerRay(
+        rays,
+        [&](const Ray& r) {
+          const auto hit = oracle.Cast(r, told[i++]);
+          benchmark::DoNotOptimize(hit);
+          return hit.has_value();
+        },
+        unused));
 #if SHEARBALL_HAS_EMBREE
     reference.push_back(NsPerRay(rays, [&](const Ray& r) { return embree.Cast(r); }, refHits));
 #endif
@@ -501,6 +654,10 @@ void BM_GroundRays(benchmark::State& state) {
   state.counters["grid_ns"] = Median(grid);
   state.counters["tree_ns"] = Median(tree);
   state.counters["raw_bullet_ns"] = Median(raw);
+  // The floor of a ray with the world's answer: told its triangle (see OracleGround), and
+  // the share of rays whose oracle hit is the world's to the bit (100 when it is a floor).
+  state.counters["told_ns"] = Median(floor);
+  state.counters["told_same%"] = 100.0 * double(same) / double(rays.size());
   state.counters["hit%"] = 100.0 * double(gridHits) / double(grid.size() * rays.size());
   // The ground's vertex and index copies, tree (once built), ray grid and triangle planes.
   state.counters["ground_MB"] = double(GroundShape()->MemoryBytes()) / 1e6;
@@ -514,12 +671,14 @@ void BM_GroundRays(benchmark::State& state) {
 }
 BENCHMARK(BM_GroundRays)->ArgName("coherent")->Arg(1)->Arg(0)->UseManualTime()->Iterations(25)->Unit(benchmark::kMicrosecond);
 
+// One ray after another through our world; range(2): 1 = the players' rays in the order
+// they are cast, 0 = the scattered ones (see BM_GroundRays).
 void BM_RayWorld(benchmark::State& state) {
   const int hair = int(state.range(0));
   const bool hairInMask = state.range(1) != 0;
   auto world = HairWorld(hair, kCapsuleHair, 0.5f, true);
   const LayerMask mask = LayerBit(kGroundLayer) | (hairInMask ? LayerBit(kHairLayer) : 0);
-  const auto& rays = GroundRays();
+  const auto& rays = state.range(2) != 0 ? PlayerRays() : GroundRays();
   size_t i = 0, hits = 0;
   for (auto _ : state) {
     const Ray& r = rays[i++ & 4095];
@@ -529,7 +688,12 @@ void BM_RayWorld(benchmark::State& state) {
   }
   state.counters["hit%"] = 100.0 * double(hits) / double(i);
 }
-BENCHMARK(BM_RayWorld)->ArgNames({"hair", "hairInMask"})->Args({0, 0})->Args({200000, 0})->Args({200000, 1});
+BENCHMARK(BM_RayWorld)
+    ->ArgNames({"hair", "hairInMask", "coherent"})
+    ->Args({0, 0, 0})
+    ->Args({0, 0, 1})
+    ->Args({200000, 0, 0})
+    ->Args({200000, 1, 0});
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Build time and bytes per hair unit

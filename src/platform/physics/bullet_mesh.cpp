@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -337,6 +338,10 @@ void MeshShape::BuildRayGrid() {
       });
     }
   }
+  // Rays clip to the filed boxes widened by a hair for rounding (the boxes themselves are
+  // padded by a thousandth of a cell).
+  const Vector3 clipMargin = 1e-4f * size + 1e-6f * glm::abs(grid->bounds.max - grid->bounds.min);
+  grid->clip = {grid->bounds.min - clipMargin, grid->bounds.max + clipMargin};
   largeTriangles_ = std::move(refused);
   rayGrid_ = std::move(grid);
   if (largeTriangles_.empty()) BuildClearCells(size);
@@ -489,6 +494,10 @@ struct MeshWorld::Impl {
         hasBounds = true;
       }
     }
+    // The box rays are clipped to, widened by a hair for rounding; kept here rather than
+    // made per ray.
+    const Vector3 margin = 1e-3f * (glm::abs(bounds.max - bounds.min) + Vector3(1.0f));
+    rayBox = {bounds.min - margin, bounds.max + margin};
   }
 
   Entry& At(uint32_t slot) {
@@ -517,7 +526,9 @@ struct MeshWorld::Impl {
   /// but this stays exact under non-uniform scale, where the normal Bullet reports is the
   /// unscaled face normal turned to world space.
   static Vector3 LocalDirection(const Entry& e, const Vector3& direction) {
-    return (glm::conjugate(e.pose.rotation) * direction) / e.pose.scale;
+    // (A division by one changes no bit: an unscaled mesh skips it.)
+    const Vector3 turned = glm::conjugate(e.pose.rotation) * direction;
+    return e.scaled ? turned / e.pose.scale : turned;
   }
   /// A world segment in the mesh's frame the way the tree's ray test takes it (and, for a
   /// scaled mesh, divided by the scale), so that the triangle test sees the very same one.
@@ -533,7 +544,8 @@ struct MeshWorld::Impl {
   static bool IsBackFace(const Entry& e, const Vector3& localDir, int tri) {
     const auto& pos = e.shape->Positions();
     const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(tri) * 3];
-    const Vector3 n = Cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
+    // (glm's cross is `Cross` to the bit, and inline.)
+    const Vector3 n = glm::cross(pos[idx[1]] - pos[idx[0]], pos[idx[2]] - pos[idx[0]]);
     return glm::dot(n, localDir) >= 0.0f;
   }
   struct GridHit {
@@ -559,6 +571,7 @@ struct MeshWorld::Impl {
   uint32_t layers = 0;       // layers with a mesh, kept for the ray cast's quick exit
   uint32_t solidLayers = 0;  // the same without trigger meshes
   Aabb bounds;
+  Aabb rayBox;  // `bounds` widened by the ray clip's margin
   bool hasBounds = false;
 };
 
@@ -792,8 +805,12 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
   btScalar reportHit(const btVector3&, btScalar fraction, int, int tri) override {
     return Take(fraction, tri) ? fraction : m_hitFraction;
   }
-  bool Take(btScalar fraction, int tri) {
-    if (tri < 0 || tri == triangle || Impl::IsBackFace(entry, localDirection, tri)) return false;
+  /// `normal`: the triangle's unnormalised face normal when the caller has it (the
+  /// same bits as `IsBackFace` computes), else null.
+  bool Take(btScalar fraction, int tri, const btVector3* normal = nullptr) {
+    if (tri < 0 || tri == triangle) return false;
+    if (normal ? glm::dot(FromBt(*normal), localDirection) >= 0.0f : Impl::IsBackFace(entry, localDirection, tri))
+      return false;
     // A hit within the triangle test's tolerance outside the triangle may lie outside its
     // box, where the tree's walk never reaches it. (A hit well inside is inside the box.)
     if (!wellInside) {
@@ -842,6 +859,70 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     ExactInPlace(tri);
     wellInside = false;
   }
+  /// The quick test of `Test` on the triangles `it` to `end`, four at a time: each four's
+  /// planes are read as three rows of four floats and turned into twelve columns, so that
+  /// one set of vector operations tests all four (where the target has no vector unit,
+  /// the compiler writes them out lane by lane). Those that pass go to the exact test in
+  /// the run's order. The quick test only chooses what the exact one sees: its lanes may
+  /// round differently from `Test` and stay as loose, and a bound lowered by a hit within
+  /// the four only leaves the later lanes looser than they could be.
+  void TestRun(const uint32_t* it, const uint32_t* end, const Vector3& o, const Vector3& d, float span) {
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = int32_t __attribute__((vector_size(16)));
+    const F4 ox = F4{} + o.x, oy = F4{} + o.y, oz = F4{} + o.z;
+    const F4 dx = F4{} + d.x, dy = F4{} + d.y, dz = F4{} + d.z;
+    const F4 edgeLimit = F4{} + (careful ? kNearlyInPlane : kEdgeOn);
+    const F4 behind = F4{} + (-kLoose * span);
+    const I4 absMask = I4{} + 0x7fffffff;
+    const I4 lane = {0, 1, 2, 3};
+    auto row = [&](uint32_t t, int j) {
+      F4 v;
+      std::memcpy(&v, reinterpret_cast<const float*>(&triangles[t]) + 4 * j, sizeof(v));
+      return v;
+    };
+    for (; it < end; it += 4) {
+      const ptrdiff_t left = end - it;
+      const uint32_t tri[4] = {it[0], left > 1 ? it[1] : it[0], left > 2 ? it[2] : it[0], left > 3 ? it[3] : it[0]};
+      // Rows: corner.xyz normal.x | normal.yz second.xy | second.z third.xyz.
+      F4 col[12];
+      for (int j = 0; j < 3; ++j) {
+        const F4 r0 = row(tri[0], j), r1 = row(tri[1], j), r2 = row(tri[2], j), r3 = row(tri[3], j);
+        const F4 lo01 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+        const F4 lo23 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+        const F4 hi01 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+        const F4 hi23 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+        col[4 * j + 0] = __builtin_shufflevector(lo01, lo23, 0, 1, 4, 5);
+        col[4 * j + 1] = __builtin_shufflevector(lo01, lo23, 2, 3, 6, 7);
+        col[4 * j + 2] = __builtin_shufflevector(hi01, hi23, 0, 1, 4, 5);
+        col[4 * j + 3] = __builtin_shufflevector(hi01, hi23, 2, 3, 6, 7);
+      }
+      const F4 aox = ox - col[0], aoy = oy - col[1], aoz = oz - col[2];
+      const F4 den = col[3] * dx + col[4] * dy + col[5] * dz;
+      const F4 num = -(col[3] * aox + col[4] * aoy + col[5] * aoz);
+      const F4 w = -den;
+      const F4 uw =
+          (col[6] * aox + col[7] * aoy + col[8] * aoz) * w - num * (col[6] * dx + col[7] * dy + col[8] * dz);
+      const F4 vw =
+          (col[9] * aox + col[10] * aoy + col[11] * aoz) * w - num * (col[9] * dx + col[10] * dy + col[11] * dz);
+      const float limit = haveBest ? best * span : span;
+      const F4 ahead = F4{} + (limit + kLoose * span);
+      const F4 loose = F4{} + (-kLoose);
+      const I4 facing = (w > kEdgeOn) & (-num >= behind * w) & (-num <= ahead * w) & (uw >= loose * w) &
+                        (vw >= loose * w) & (uw + vw <= (1.0f + kLoose) * w);
+      const I4 edgeOn = (F4)((I4)den & absMask) < edgeLimit;
+      const I4 pass = (facing | edgeOn) & (lane < I4{} + int32_t(left));
+      unsigned mask = unsigned(pass[0] & 1) | unsigned(pass[1] & 2) | unsigned(pass[2] & 4) | unsigned(pass[3] & 8);
+      if (mask == 0) continue;
+      const I4 inside = ~edgeOn & (uw >= kInside * w) & (vw >= kInside * w) & (uw + vw <= (1.0f - kInside) * w);
+      do {
+        const int k = std::countr_zero(mask);
+        mask &= mask - 1;
+        wellInside = inside[k] != 0;
+        ExactInPlace(tri[k]);
+      } while (mask != 0);
+      wellInside = false;
+    }
+  }
   /// Bullet's triangle test (`processTriangle` with back faces filtered, and our
   /// `reportHit`), through Bullet's own library call: the walk's reference.
   void Exact(uint32_t tri) {
@@ -888,7 +969,7 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     if (!(cp1.dot(triangleNormal) >= edgeTolerance)) return;
     const btVector3 cp2 = v2p.cross(v0p);
     if (!(cp2.dot(triangleNormal) >= edgeTolerance)) return;
-    Take(distance, static_cast<int>(tri));
+    Take(distance, static_cast<int>(tri), &triangleNormal);
   }
 
   static constexpr float kLoose = 1e-3f;   // in barycentric terms; the tree's edge tolerance is 1e-4
@@ -960,7 +1041,7 @@ constexpr float kMaxGridCells = 48.0f;
 bool Fixed(float component) { return std::abs(component) < 1e-30f; }
 
 /// Walks the grid cells along `o + t·d` (unit `d`), t in [0, span],
-/// nearest first, calling `test(triangle)` for every entry of every non-empty cell, and
+/// nearest first, calling `test(begin, end)` with the entries of every non-empty cell, and
 /// stops once the ray has left the cell in which `bestDistance()` lies. A cell's clearance
 /// k >= 2 proves the next k - 1 cells' worth of the ray empty: the walk jumps there and
 /// starts stepping anew, so a ray from above the surface reaches it in a jump or two.
@@ -969,18 +1050,17 @@ void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Ve
                float span, Test&& test, Best&& bestDistance) {
   const float cell = grid.cellSize;
   const Vector3 inv = 1.0f / d;
-  // Clip to the filed boxes, widened by a hair for rounding (the boxes themselves are
-  // padded by a thousandth of a cell).
-  const Vector3 margin = 1e-4f * cell + 1e-6f * glm::abs(grid.bounds.max - grid.bounds.min);
+  // Clip to the filed boxes, widened by a hair for rounding (made with the grid).
+  const Aabb& clip = grid.clip;
   float t = 0.0f, tOut = span;
   for (int i = 0; i < 3; ++i) {
     if (d[i] == 0.0f) {
       // A fixed coordinate: the ray stays in its slab of the boxes or misses them all.
-      if (o[i] < grid.bounds.min[i] - margin[i] || o[i] > grid.bounds.max[i] + margin[i]) return;
+      if (o[i] < clip.min[i] || o[i] > clip.max[i]) return;
       continue;
     }
-    float a = (grid.bounds.min[i] - margin[i] - o[i]) * inv[i];
-    float b = (grid.bounds.max[i] + margin[i] - o[i]) * inv[i];
+    float a = (clip.min[i] - o[i]) * inv[i];
+    float b = (clip.max[i] - o[i]) * inv[i];
     if (a > b) std::swap(a, b);
     t = std::max(t, a);
     tOut = std::min(tOut, b);
@@ -992,6 +1072,10 @@ void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Ve
     step[i] = d[i] > 0.0f ? 1 : (d[i] < 0.0f ? -1 : 0);
     delta[i] = step[i] != 0 ? cell * std::fabs(inv[i]) : kNever;
   }
+  // Along the ray a point's cell coordinates change by |d_i| / cell per unit of t, so a
+  // jump of t = (k - 1) cells / max |d_i| stays within k - 1 cells of where it starts on
+  // every axis: a diagonal ray jumps up to 1.7 times as far as one along an axis.
+  const float jumpCell = cell / std::max(std::fabs(d.x), std::max(std::fabs(d.y), std::fabs(d.z)));
   while (t <= tOut) {
     const Vector3 p = o + d * t;
     int32_t c[3];
@@ -1004,13 +1088,13 @@ void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Ve
     for (;;) {
       const uint8_t clear = shape.Clearance(c[0], c[1], c[2]);
       if (clear >= 2) {
-        t = enter + float(clear - 1) * cell;
+        t = enter + float(clear - 1) * jumpCell;
         break;
       }
       if (clear == 0) {
         if (const detail::MeshRayGrid::Cell* run = grid.Find(c[0], c[1], c[2])) {
           const uint32_t* it = grid.entries.data() + run->begin;
-          for (const uint32_t* end = it + run->count; it != end; ++it) test(*it);
+          test(it, it + run->count);
         }
       }
       const int axis = next[0] < next[1] ? (next[0] < next[2] ? 0 : 2) : (next[1] < next[2] ? 1 : 2);
@@ -1060,7 +1144,8 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
       // never ends the walk before a cell the tree would have looked into.
       const float slack = 1e-3f * grid->cellSize;
       WalkCells(
-          *e.shape, *grid, o, d, span, [&](uint32_t tri) { cb.Test(tri, o, d, span); },
+          *e.shape, *grid, o, d, span,
+          [&](const uint32_t* begin, const uint32_t* end) { cb.TestRun(begin, end, o, d, span); },
           [&] { return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity(); });
     }
     if (cb.tie) return false;
@@ -1078,10 +1163,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   if (count_ == 0 || (Layers(ignoreTriggers) & layerMask) == 0 || !impl_->hasBounds) return std::nullopt;
   // Clip to the meshes' bounds: it skips rays that pass by and makes an infinite ray a
   // finite segment for Bullet.
-  Aabb box = impl_->bounds;
-  const Vector3 margin = 1e-3f * (glm::abs(box.max - box.min) + Vector3(1.0f));
-  box.min -= margin;
-  box.max += margin;
+  const Aabb& box = impl_->rayBox;
   float t0 = 0.0f, t1 = maxDistance;
   if (!StaysInBox(origin, direction, maxDistance, box) && !ClipToBox(origin, direction, maxDistance, box, t0, t1)) {
     return std::nullopt;
@@ -1161,9 +1243,13 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     }
     Vector3 blend = nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w;
     if (!unscaled) blend /= scale;
-    n = Normalized(rot * blend);
+    // `Normalized` written in place (the same operations): the call stood in the chain.
+    const Vector3 turned = rot * blend;
+    const float len = glm::length(turned);
+    n = len > kNormalizeEpsilon ? turned / len : Vector3(0.0f);
   }
-  if (IsZero(n)) n = Normalized(rot * (Cross(ab, ac) / scale));
+  // `n` is zero or of unit length (or not finite), so `IsZero(n)` is `n == 0`.
+  if (n == Vector3(0.0f)) n = Normalized(rot * (Cross(ab, ac) / scale));
   return Hit{distance, n, slot, triangle};
 }
 

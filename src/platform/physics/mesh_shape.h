@@ -44,6 +44,7 @@ struct MeshRayGrid {
   float cellSize = 0.0f;
   float inverseCell = 0.0f;
   Aabb bounds;  ///< of the filed (padded) triangle boxes
+  Aabb clip;    ///< `bounds` widened by the walk's margin for rounding: what rays clip to
   std::vector<Cell> table;
   int shift = 64;
   size_t cellCount = 0;
