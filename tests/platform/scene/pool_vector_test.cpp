@@ -126,5 +126,48 @@ TEST(PoolVector, ListsAssignCopyAndSwapByValue) {
   EXPECT_EQ(gLive, 0);
 }
 
+// An empty list holds no block (it shares one read-only header), so every operation that
+// leaves it empty must not write; a list with elements holds one block of its capacity
+// with the size in front.
+TEST(PoolVector, EmptyListsHoldNoBlockAndSurviveEveryOperation) {
+  const size_t before = detail::PoolBytesInUse();
+  {
+    PoolVector<Item> a;
+    a.clear();
+    a.resize(0);
+    a.shrink_to_fit();
+    a.erase(a.begin(), a.end());
+    a.reserve(0);
+    a.assign(a.begin(), a.end());
+    PoolVector<Item> b(a);
+    b = a;
+    a.swap(b);
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.capacity(), 0u);
+    EXPECT_EQ(a.begin(), a.end());
+    EXPECT_EQ(detail::PoolBytesInUse(), before);
+
+    a.emplace_back(5);
+    a.emplace_back(6);
+    a.emplace_back(7);
+    a.shrink_to_fit();
+    EXPECT_EQ(detail::PoolBytesInUse(), before + 8 + 3 * sizeof(Item));
+    PoolVector<Item> moved(std::move(a));
+    EXPECT_EQ(a.capacity(), 0u);
+    a.emplace_back(1);  // a moved-from list takes a block of its own again
+    EXPECT_EQ(Values(a), (std::vector<int>{1}));
+    EXPECT_EQ(Values(moved), (std::vector<int>{5, 6, 7}));
+    moved.resize(0);
+    moved.shrink_to_fit();
+    a.clear();
+    a.shrink_to_fit();
+    EXPECT_EQ(detail::PoolBytesInUse(), before);
+    a.erase(a.begin(), a.end());
+    EXPECT_TRUE(moved.empty());
+  }
+  EXPECT_EQ(detail::PoolBytesInUse(), before);
+  EXPECT_EQ(gLive, 0);
+}
+
 }  // namespace
 }  // namespace platform
