@@ -46,7 +46,7 @@ class Entity final : public platform::Component {
   size_t ComponentCount() const { return _componentsSorted.size(); }
 
   /// Editor-set list of further components (they may sit on other objects).
-  platform::SparsePoolVector<platform::Ref<EntityComponent>>& EditorComponents() { return _components; }
+  platform::PoolVector<platform::Ref<EntityComponent>>& EditorComponents() { return _components; }
 
   void OnCreated() override;
   void OnUpdate() override;
@@ -69,7 +69,7 @@ class Entity final : public platform::Component {
 
   // Which passes are running is kept per thread, not here (see entity.cpp): an entity
   // is then the two lists alone, and a level makes 200,000 of them.
-  platform::SparsePoolVector<platform::Ref<EntityComponent>> _components;  // mostly empty
+  platform::PoolVector<platform::Ref<EntityComponent>> _components;
   platform::PoolVector<Held> _componentsSorted;
 };
 

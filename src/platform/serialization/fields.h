@@ -241,15 +241,6 @@ void VisitList(FieldVisitor& v, std::string_view name, PoolVector<T>& list) {
   v.EndList();
 }
 
-template <class T>
-void VisitList(FieldVisitor& v, std::string_view name, SparsePoolVector<T>& list) {
-  size_t count = list.size();
-  if (!v.BeginList(name, count)) return;
-  if (count != list.size()) list.resize(count);
-  for (T& element : list) VisitElement(v, element);
-  v.EndList();
-}
-
 /// A list of numbers, each in `range`.
 template <class T, class R>
 void VisitList(FieldVisitor& v, std::string_view name, std::vector<T>& list, Range<R> range) {
