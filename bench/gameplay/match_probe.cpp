@@ -101,17 +101,25 @@ void PrintUnitBreakdown(platform::Runtime& rt, const platform::SceneObject& unit
               double(gLiveAllocations) / kCopies, double(gLiveBytes) / kCopies);
 }
 
-long ResidentBytes() {
+// Resident bytes, and of them those backed by files (the program's code and data as
+// they are first touched): the rest is the heap, stacks and other anonymous memory.
+struct Resident {
+  long all = 0;
+  long fileBacked = 0;
+};
+Resident ResidentBytes() {
   std::ifstream f("/proc/self/statm");
-  long size = 0, resident = 0;
-  f >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
+  long size = 0, resident = 0, shared = 0;
+  f >> size >> resident >> shared;
+  return {resident * sysconf(_SC_PAGESIZE), shared * sysconf(_SC_PAGESIZE)};
 }
 
 long HeapBytes() {
   const struct mallinfo2 mi = mallinfo2();
   return static_cast<long>(mi.uordblks + mi.hblkhd);
 }
+// Bytes the heap holds free (freed blocks it keeps for reuse, resident once touched).
+long HeapFreeBytes() { return static_cast<long>(mallinfo2().fordblks); }
 
 }  // namespace
 
@@ -131,7 +139,8 @@ int main(int argc, char** argv) {
   platform::RuntimeOptions o;
   o.seed = 1;
   o.wallClock = &wall;
-  const long rss0 = ResidentBytes(), heap0 = HeapBytes();
+  const Resident rss0 = ResidentBytes();
+  const long heap0 = HeapBytes(), heapFree0 = HeapFreeBytes();
   const auto t0 = std::chrono::steady_clock::now();
   platform::Runtime rt(o);
   auto templates = GameCore::MatchTemplates::Make(c);
@@ -147,7 +156,8 @@ int main(int argc, char** argv) {
   frame();
   Templates::Observer::Instance().OnStartGame.Invoke();
   for (int i = 0; i < 30; ++i) frame();
-  const long rss1 = ResidentBytes(), heap1 = HeapBytes();
+  const Resident rss1 = ResidentBytes();
+  const long heap1 = HeapBytes(), heapFree1 = HeapFreeBytes();
   const int units = GameCore::HairSiteCount(c.surface, hair);
 
   const platform::physics::WorldStats ws = rt.Service<platform::PhysicsService>().WorldOf(*rt.ActiveScene()).Stats();
@@ -170,8 +180,11 @@ int main(int argc, char** argv) {
   PrintUnitBreakdown(rt, *templates.hair, spare.GetTransform());
 
   std::printf("%d hair units (%s)\n", units, sameDensity ? "the game's density" : "one planet of radius 12");
-  std::printf("  process memory per unit (RSS growth)  %7.0f B\n", double(rss1 - rss0) / units);
+  std::printf("  process memory per unit (RSS growth)  %7.0f B\n", double(rss1.all - rss0.all) / units);
   std::printf("  heap in use per unit                  %7.0f B\n", double(heap1 - heap0) / units);
+  std::printf("  RSS growth past the heap in use       %7.1f B: program pages first touched %5.1f B, heap kept free %5.1f B\n",
+              double((rss1.all - rss0.all) - (heap1 - heap0)) / units,
+              double(rss1.fileBacked - rss0.fileBacked) / units, double(heapFree1 - heapFree0) / units);
   std::printf("  physics world per unit                %7.1f B   bare hash grid of the same units %5.1f B\n",
               double(ws.staticBytes + ws.gridBytes) / units, bare / units);
   std::printf("  build and first frame                 %7.1f ms\n",

@@ -168,10 +168,13 @@ template <class V, class S>
 struct StaticPool {
   std::vector<V> volume;
   std::vector<StaticInfo> info;
-  std::vector<uint32_t> freeSlots;
   ShapeTable<S> shapes;
   size_t live = 0;
-  /// How many of the last entries of `freeSlots` were freed since the last step. Their
+  /// The free slots, last freed first, chained through the `user` word of their records
+  /// (a free record's user value is never read): no list to keep per body.
+  static constexpr uint32_t kNoSlot = UINT32_MAX;
+  uint32_t freeHead = kNoSlot;
+  /// How many of the first slots of the free chain were freed since the last step. Their
   /// bodies may still be in the pairs remembered from that step; those pairs are dropped
   /// when the step replaces its set, or when the slot is taken again before it (a removal
   /// does not look them up: the step's swap forgets them for free).
@@ -182,17 +185,29 @@ struct StaticPool {
   uint32_t Shape(uint32_t slot) const { return info[slot].shapeAndMeta >> 8; }
   void SetShape(uint32_t slot, uint32_t shape) { info[slot].shapeAndMeta = (shape << 8) | Meta(slot); }
 
+  bool HasFree() const { return freeHead != kNoSlot; }
+  /// The slot the next `Allocate` takes when one is free.
+  uint32_t NextFree() const { return freeHead; }
+  void Free(uint32_t slot) {
+    info[slot].user = freeHead;
+    freeHead = slot;
+  }
+  /// Calls `f` on each slot freed since the last step, last freed first.
+  template <class F>
+  void ForEachFreedSinceStep(F&& f) const {
+    uint32_t slot = freeHead;
+    for (size_t i = 0; i < freedSinceStep; ++i, slot = uint32_t(info[slot].user)) f(slot);
+  }
+
   uint32_t Allocate() {
     ++live;
-    if (!freeSlots.empty()) {
-      const uint32_t slot = freeSlots.back();
-      freeSlots.pop_back();
+    if (HasFree()) {
+      const uint32_t slot = freeHead;
+      freeHead = uint32_t(info[slot].user);
       return slot;
     }
     volume.emplace_back();
     info.emplace_back();
-    // Room for every slot to come back: removing bodies during play never grows the list.
-    if (freeSlots.capacity() < info.capacity()) freeSlots.reserve(info.capacity());
     return uint32_t(info.size() - 1);
   }
   bool Alive(uint32_t slot, uint32_t gen) const {
@@ -202,9 +217,8 @@ struct StaticPool {
   void ShrinkToFit() {
     volume.shrink_to_fit();
     info.shrink_to_fit();
-    freeSlots.reserve(info.capacity());
   }
-  size_t MemoryBytes() const { return Bytes(volume) + Bytes(info) + Bytes(freeSlots) + shapes.MemoryBytes(); }
+  size_t MemoryBytes() const { return Bytes(volume) + Bytes(info) + shapes.MemoryBytes(); }
 };
 
 /// Pair keys (never 0) in open addressing with linear probing, at most half full. Keeps
@@ -533,7 +547,7 @@ struct World::Impl {
     CountStatic(meta, -1);
     pool.shapes.Release(shapeAndMeta >> 8);
     pool.SetMeta(slot, 0);  // Filing::Free
-    pool.freeSlots.push_back(slot);
+    pool.Free(slot);
     ++pool.freedSinceStep;
     --pool.live;
   }
@@ -546,8 +560,7 @@ struct World::Impl {
   /// Forgets the pairs of every static freed since the last step (for `Stats`).
   void ForgetAllFreedPairs() {
     auto forget = [&](auto& pool, Kind kind) {
-      const size_t n = pool.freeSlots.size();
-      for (size_t i = n - pool.freedSinceStep; i < n; ++i) ForgetFreedPairs(pool, kind, pool.freeSlots[i]);
+      pool.ForEachFreedSinceStep([&](uint32_t slot) { ForgetFreedPairs(pool, kind, slot); });
       pool.freedSinceStep = 0;
     };
     forget(spheres, kStaticSphere);
@@ -666,14 +679,14 @@ BodyId World::Add(const BodyDesc& desc) {
     using Pool = std::decay_t<decltype(pool)>;
     using S = std::decay_t<decltype(pool.shapes[0])>;
     static_assert(std::is_same_v<Pool, StaticPool<decltype(MakeVolume(S{}, pose)), S>>);
-    if (pool.info.size() >= kMaxStaticSlots && pool.freeSlots.empty()) {
+    if (pool.info.size() >= kMaxStaticSlots && !pool.HasFree()) {
       ctx.Fail(fmt::format("more than {} static bodies of one shape kind", kMaxStaticSlots));
     }
     if (pool.freedSinceStep > 0) {
       // The slot about to be reused was freed since the last step: its old pairs must not
       // pass for the new body's.
       --pool.freedSinceStep;
-      w.ForgetFreedPairs(pool, kind, pool.freeSlots.back());
+      w.ForgetFreedPairs(pool, kind, pool.NextFree());
     }
     const uint32_t slot = pool.Allocate();
     const S& s = std::get<S>(shape);

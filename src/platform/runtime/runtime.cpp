@@ -571,7 +571,7 @@ Scene& Runtime::BuildScene(const SceneCatalog::Entry& entry) {
     // A scene that cannot be built leaves an empty scene: the game goes on and says why.
     scene.building_ = false;
     log::Error("Cannot load scene '{}': {}", entry.name, e.what());
-    PoolVector<std::unique_ptr<SceneObject>> roots;
+    SparsePoolVector<std::unique_ptr<SceneObject>> roots;
     roots.swap(scene.roots_);
     for (auto& r : roots) ReleaseObjectTree(std::move(r));
     return scene;
@@ -628,7 +628,7 @@ void Runtime::UnloadAll(bool keepPersistent) {
     }
     for (size_t i = 0; i < services_.size(); ++i) services_[i]->SceneUnloading(*this, *scene);
     // Moments may have made new objects in the dying scene; they go too.
-    PoolVector<std::unique_ptr<SceneObject>> roots;
+    SparsePoolVector<std::unique_ptr<SceneObject>> roots;
     roots.swap(scene->roots_);
     for (auto& r : roots) ReleaseObjectTree(std::move(r));
   }
@@ -704,7 +704,7 @@ bool AncestorQueued(const SceneObject& o) {
 }  // namespace
 
 std::unique_ptr<SceneObject> Runtime::Detach(SceneObject& object) {
-  PoolVector<std::unique_ptr<SceneObject>>* list =
+  SparsePoolVector<std::unique_ptr<SceneObject>>* list =
       object.parent_ ? &object.parent_->children_ : (object.scene_ ? &object.scene_->roots_ : nullptr);
   if (!list) return nullptr;
   auto it = std::find_if(list->begin(), list->end(), [&](const auto& p) { return p.get() == &object; });

@@ -57,7 +57,7 @@ class Scene {
   std::string source_;
   int buildIndex_;
   bool building_ = false;
-  PoolVector<std::unique_ptr<SceneObject>> roots_;
+  SparsePoolVector<std::unique_ptr<SceneObject>> roots_;  // the type of an object's children
 };
 
 /// Names from the root down to `object`, joined by '/'.

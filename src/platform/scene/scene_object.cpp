@@ -218,7 +218,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   const Vector3 worldScale = LossyScale();
 
   // Take the object out of its current list.
-  PoolVector<std::unique_ptr<SceneObject>>* from = nullptr;
+  SparsePoolVector<std::unique_ptr<SceneObject>>* from = nullptr;
   if (o.parent_) {
     from = &o.parent_->children_;
   } else if (o.scene_) {

@@ -268,7 +268,7 @@ class SceneObject final : public Object {
   Transform transform_;
   Scene* scene_ = nullptr;
   SceneObject* parent_ = nullptr;
-  PoolVector<std::unique_ptr<SceneObject>> children_;
+  SparsePoolVector<std::unique_ptr<SceneObject>> children_;  // a hair unit has none
   PoolVector<std::unique_ptr<Component>> components_;
 };
 

@@ -180,6 +180,41 @@ TEST(WorldContacts, SlotsFreedBetweenStepsStartNewContactsWhenTaken) {
   EXPECT_EQ(world.Stats().trackedPairs, 9u);
 }
 
+TEST(WorldContacts, FreedSlotsAreTakenLastFreedFirstAcrossSteps) {
+  // One shape kind, freed partly before a step and partly after it: statistics between
+  // steps forget only the pairs of the bodies freed since the step, and the slots come
+  // back last freed first, each regrown body's contact a new start.
+  World world;
+  const BodyId blade = world.Add(Desc(SphereShape{1.0f}, {0, 0, 0}, Motion::Moving, true));
+  auto sphere = [&](float x) { return world.Add(Desc(SphereShape{0.1f}, {x, 0, 0}, Motion::Static, true)); };
+  std::vector<BodyId> hairs;
+  for (int i = 0; i < 6; ++i) hairs.push_back(sphere(0.1f * float(i)));
+  ASSERT_EQ(Step(world).size(), hairs.size());
+
+  ASSERT_TRUE(world.Remove(hairs[1]));
+  EXPECT_TRUE(Step(world).empty());
+  EXPECT_EQ(world.Stats().trackedPairs, 5u);
+  ASSERT_TRUE(world.Remove(hairs[4]));
+  ASSERT_TRUE(world.Remove(hairs[2]));
+  ASSERT_TRUE(world.Remove(hairs[5]));
+  EXPECT_EQ(world.Stats().trackedPairs, 2u);
+  EXPECT_EQ(world.Stats().trackedPairs, 2u) << "asking twice forgets nothing more";
+
+  const BodyId regrown[] = {sphere(0.05f), sphere(0.15f), sphere(0.25f), sphere(0.35f), sphere(0.45f)};
+  const uint32_t expectedSlots[] = {hairs[5].index, hairs[2].index, hairs[4].index, hairs[1].index};
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(regrown[i].index, expectedSlots[i]) << "regrown body " << i;
+  EXPECT_NE(regrown[4].index, hairs[0].index);
+  EXPECT_NE(regrown[4].index, hairs[3].index);
+  for (const BodyId& h : {hairs[1], hairs[2], hairs[4], hairs[5]}) EXPECT_FALSE(world.IsValid(h));
+  auto begun = Step(world);
+  ASSERT_EQ(begun.size(), 5u);
+  for (const BodyId& r : regrown)
+    EXPECT_EQ(std::count_if(begun.begin(), begun.end(), [&](const ContactPair& p) { return Involves(p, blade, r); }), 1)
+        << "regrown slot " << r.index;
+  EXPECT_EQ(world.Stats().trackedPairs, 7u);
+  EXPECT_EQ(world.UserValue(regrown[0]), 0u) << "a taken slot's user value is the new body's, not the chain's";
+}
+
 TEST(WorldContacts, MovedStaticsAreFiledAgain) {
   World world({.cellSize = 0.25f});
   const BodyId blade = world.Add(Desc(SphereShape{0.5f}, {0, 0, 0}, Motion::Moving, true));

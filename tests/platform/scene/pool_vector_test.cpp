@@ -32,21 +32,23 @@ struct Item {
   std::unique_ptr<int> value;
 };
 
-std::vector<int> Values(const PoolVector<Item>& v) {
-  std::vector<int> out;
-  for (const Item& i : v) out.push_back(i.Get());
-  return out;
-}
-std::vector<int> Values(const std::vector<Item>& v) {
+template <class V>
+std::vector<int> Values(const V& v) {
   std::vector<int> out;
   for (const Item& i : v) out.push_back(i.Get());
   return out;
 }
 
-TEST(PoolVector, FollowsStdVectorThroughEveryOperation) {
+// Both layouts, the same operations.
+template <class V>
+class PoolVectors : public ::testing::Test {};
+using Layouts = ::testing::Types<PoolVector<Item>, SparsePoolVector<Item>>;
+TYPED_TEST_SUITE(PoolVectors, Layouts);
+
+TYPED_TEST(PoolVectors, FollowsStdVectorThroughEveryOperation) {
   {
     std::mt19937 rng(7);
-    PoolVector<Item> pool;
+    TypeParam pool;
     std::vector<Item> ref;
     for (int step = 0; step < 4000; ++step) {
       const int op = static_cast<int>(rng() % 9);
@@ -80,7 +82,7 @@ TEST(PoolVector, FollowsStdVectorThroughEveryOperation) {
           }
           break;
         case 6: {
-          PoolVector<Item> copy(pool);
+          TypeParam copy(pool);
           pool = std::move(copy);
           break;
         }
@@ -103,10 +105,10 @@ TEST(PoolVector, FollowsStdVectorThroughEveryOperation) {
   EXPECT_EQ(gLive, 0);
 }
 
-TEST(PoolVector, ListsAssignCopyAndSwapByValue) {
+TYPED_TEST(PoolVectors, ListsAssignCopyAndSwapByValue) {
   {
-    PoolVector<Item> a{Item(1), Item(2), Item(3)};
-    PoolVector<Item> b = a;
+    TypeParam a{Item(1), Item(2), Item(3)};
+    TypeParam b = a;
     *b[0].value = 9;
     EXPECT_EQ(Values(a), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(Values(b), (std::vector<int>{9, 2, 3}));
@@ -114,15 +116,58 @@ TEST(PoolVector, ListsAssignCopyAndSwapByValue) {
     a.swap(b);
     EXPECT_EQ(Values(a), (std::vector<int>{4}));
     EXPECT_EQ(Values(b), (std::vector<int>{1, 2, 3}));
-    PoolVector<Item> moved(std::move(b));
+    TypeParam moved(std::move(b));
     EXPECT_TRUE(b.empty());
     EXPECT_EQ(moved.capacity(), 3u);
     EXPECT_THROW(moved.at(3), std::out_of_range);
     // Past the pools' largest block the storage comes from the general heap; still a vector.
-    PoolVector<Item> big;
+    TypeParam big;
     for (int i = 0; i < 1000; ++i) big.emplace_back(i);
     EXPECT_EQ(big.at(999).Get(), 999);
   }
+  EXPECT_EQ(gLive, 0);
+}
+
+// An empty sparse list holds no block (it shares one read-only header), so every
+// operation that leaves it empty must not write; a list with elements holds one block of
+// its capacity with the size in front.
+TEST(SparsePoolVector, EmptyListsHoldNoBlockAndSurviveEveryOperation) {
+  const size_t before = detail::PoolBytesInUse();
+  {
+    SparsePoolVector<Item> a;
+    a.clear();
+    a.resize(0);
+    a.shrink_to_fit();
+    a.erase(a.begin(), a.end());
+    a.reserve(0);
+    a.assign(a.begin(), a.end());
+    SparsePoolVector<Item> b(a);
+    b = a;
+    a.swap(b);
+    EXPECT_TRUE(a.empty());
+    EXPECT_EQ(a.capacity(), 0u);
+    EXPECT_EQ(a.begin(), a.end());
+    EXPECT_EQ(detail::PoolBytesInUse(), before);
+
+    a.emplace_back(5);
+    a.emplace_back(6);
+    a.emplace_back(7);
+    a.shrink_to_fit();
+    EXPECT_EQ(detail::PoolBytesInUse(), before + 8 + 3 * sizeof(Item));
+    SparsePoolVector<Item> moved(std::move(a));
+    EXPECT_EQ(a.capacity(), 0u);
+    a.emplace_back(1);  // a moved-from list takes a block of its own again
+    EXPECT_EQ(Values(a), (std::vector<int>{1}));
+    EXPECT_EQ(Values(moved), (std::vector<int>{5, 6, 7}));
+    moved.resize(0);
+    moved.shrink_to_fit();
+    a.clear();
+    a.shrink_to_fit();
+    EXPECT_EQ(detail::PoolBytesInUse(), before);
+    a.erase(a.begin(), a.end());
+    EXPECT_TRUE(moved.empty());
+  }
+  EXPECT_EQ(detail::PoolBytesInUse(), before);
   EXPECT_EQ(gLive, 0);
 }
 
