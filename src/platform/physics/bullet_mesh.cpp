@@ -538,6 +538,9 @@ bool MeshShape::FindClearAbove(uint32_t tri) const {
     cells *= int64_t(to[i]) - from[i] + 1;
   }
   clear = cells <= 4096;
+  uint32_t tested[128];
+  std::fill(std::begin(tested), std::end(tested), tri);  // `tri` marks a free place
+  size_t testedCount = 0;
   for (int32_t z = from[2]; clear && z <= to[2]; ++z)
     for (int32_t y = from[1]; clear && y <= to[1]; ++y)
       for (int32_t x = from[0]; clear && x <= to[0]; ++x) {
@@ -553,7 +556,17 @@ bool MeshShape::FindClearAbove(uint32_t tri) const {
         if (!run) continue;
         for (uint32_t i = run->begin; clear && i < run->begin + run->count; ++i) {
           const uint32_t u = grid.entries[i];
-          clear = u == tri || isApart(u);
+          if (u == tri) continue;
+          // A triangle is filed in a few neighbouring cells: each is tested once (a small
+          // open-addressing set of those tested; when full, the rest are tested again).
+          size_t at = (u * 0x9E3779B1u) >> (32 - 7);
+          while (tested[at] != tri && tested[at] != u) at = (at + 1) & 127;
+          if (tested[at] == u) continue;
+          if (testedCount < 96) {
+            tested[at] = u;
+            ++testedCount;
+          }
+          clear = isApart(u);
         }
       }
   clearAbove_[tri].store(clear ? 2 : 1, std::memory_order_relaxed);
@@ -1305,9 +1318,18 @@ bool MeshWorld::Impl::FromLastHit(const MeshShape& shape, uint32_t tri, const Ve
   // The start may lie over the triangle grown the more the higher it is (see `ClearAbove`).
   const float widening = (detail::kPrismInner + detail::kPrismWidening) / shape.PrismHeight();
   const detail::RayTriangle* triangles = shape.RayTriangles().data();
+  const detail::MeshRayGrid& grid = *shape.RayGrid();
+  // The clearance of the start's cell proves the ray's first stretch empty, as the walk's
+  // first jump would (a hundredth of a cell short of it, for rounding); what is left must
+  // lie over the triangle.
+  Vector3 start = o;
+  if (const uint8_t clear = shape.Clearance(grid.Coord(o.x), grid.Coord(o.y), grid.Coord(o.z)); clear >= 2) {
+    const float largest = std::max(std::fabs(d.x), std::max(std::fabs(d.y), std::fabs(d.z)));
+    start = o + d * ((float(clear - 1) - 0.01f) * grid.cellSize / largest);
+  }
   const auto over = [&](uint32_t t) {
     const detail::RayTriangle& r = triangles[t];
-    const Vector3 ao = o - r.corner;
+    const Vector3 ao = start - r.corner;
     const float up = glm::dot(r.normal, ao);
     const float least = kInner - widening * up;
     const float wb = glm::dot(r.second, ao), wc = glm::dot(r.third, ao);
@@ -1326,9 +1348,8 @@ bool MeshWorld::Impl::FromLastHit(const MeshShape& shape, uint32_t tri, const Ve
     // nearly along it, where the start's foot on it lies).
     const detail::RayTriangle& r = triangles[tri];
     const float toward = -glm::dot(r.normal, d);
-    const float rise = glm::dot(r.normal, o - r.corner);
-    const Vector3 foot = toward > 0.5f ? o + d * (rise / toward) : o - r.normal * rise;
-    const detail::MeshRayGrid& grid = *shape.RayGrid();
+    const float rise = glm::dot(r.normal, start - r.corner);
+    const Vector3 foot = toward > 0.5f ? start + d * (rise / toward) : start - r.normal * rise;
     const detail::MeshRayGrid::Cell* run = grid.Find(grid.Coord(foot.x), grid.Coord(foot.y), grid.Coord(foot.z));
     if (!run) return false;
     const uint32_t* it = grid.entries.data() + run->begin;
@@ -1378,7 +1399,7 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     if (everyTriangle) {
       for (size_t t = 0; t < e.shape->TriangleCount(); ++t) cb.Exact(static_cast<uint32_t>(t));
       // (`PrismHeight` is zero without the clearance field, which large triangles rule out.)
-    } else if (Entry::LastHit* last = e.shape->PrismHeight() > 0.0f
+    } else if (Entry::LastHit* last = (e.shape->PrismHeight() > 0.0f)
                                           ? &e.lastHits[size_t((BlockKey(*grid, o) * 0x9E3779B97F4A7C15ull) >> 58)]
                                           : nullptr;
                last && last->key == BlockKey(*grid, o) && FromLastHit(*e.shape, last->triangle, o, d, span, cb)) {
