@@ -659,10 +659,6 @@ void BM_GroundRays(benchmark::State& state) {
   state.counters["told_ns"] = Median(floor);
   state.counters["told_same%"] = 100.0 * double(same) / double(rays.size());
   state.counters["hit%"] = 100.0 * double(gridHits) / double(grid.size() * rays.size());
-  // Rays whose hit came from a last hit without the walk (see MeshWorld::LastHitRays), of
-  // the grid world's rays (its first pass included).
-  state.counters["last_hit%"] =
-      100.0 * double(gridWorld->Stats().meshLastHitRays) / double((grid.size() + 1) * rays.size());
   // The ground's vertex and index copies, tree (once built), ray grid and triangle planes.
   state.counters["ground_MB"] = double(GroundShape()->MemoryBytes()) / 1e6;
 #if SHEARBALL_HAS_EMBREE
@@ -691,7 +687,6 @@ void BM_RayWorld(benchmark::State& state) {
     benchmark::DoNotOptimize(hit);
   }
   state.counters["hit%"] = 100.0 * double(hits) / double(i);
-  state.counters["last_hit%"] = 100.0 * double(world->Stats().meshLastHitRays) / double(i);
 }
 BENCHMARK(BM_RayWorld)
     ->ArgNames({"hair", "hairInMask", "coherent"})

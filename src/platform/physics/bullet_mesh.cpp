@@ -17,7 +17,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -352,9 +351,6 @@ namespace {
 int32_t FloorCell(float v, float inverseCell) { return static_cast<int32_t>(std::floor(v * inverseCell)); }
 // Bigger boxes go without the clearance field (their rays just walk).
 constexpr int64_t kMaxClearCells = int64_t(1) << 24;
-// The height of the prism `MeshShape::ClearAbove` speaks for, in cells: a unit above the
-// game's surfaces is four to five cells.
-constexpr float kPrismCells = 6.0f;
 }  // namespace
 
 void MeshShape::BuildClearCells(float cellSize) {
@@ -417,160 +413,6 @@ void MeshShape::BuildClearCells(float cellSize) {
   sweep(1);
   sweep(-1);
   clearCells_ = std::move(d);
-  // What `ClearAbove` needs: the field above, no large triangles (the grid's condition for
-  // the field), and a byte a triangle.
-  clearAbove_ = std::make_unique<std::atomic<uint8_t>[]>(TriangleCount());
-  prismHeight_ = kPrismCells * cellSize;
-}
-
-bool MeshShape::FindClearAbove(uint32_t tri) const {
-  // The region spoken for: the points at height z in [0, H] above the face's plane whose
-  // barycentric weights are all at least m - s z, m the inner margin, s = (m + g) / H: a
-  // frustum on the inner part that widens upwards to the triangle grown by g at the top.
-  // A segment from a start in it to a hit over the inner part stays in it (the bound is
-  // linear along the segment). Another triangle, grown about its centre past the
-  // triangle test's tolerance and rounding, must lie behind one of the frustum's sides
-  // (by a margin), or wholly below the plane by a hundredth of this triangle's size, or
-  // above the top: then the test cannot take it anywhere on such a segment, nor just
-  // past its hit.
-  const detail::MeshRayGrid& grid = *rayGrid_;
-  const uint32_t* idx = &indices_[static_cast<size_t>(tri) * 3];
-  const glm::dvec3 a(positions_[idx[0]]), b(positions_[idx[1]]), c(positions_[idx[2]]);
-  const glm::dvec3 ab = b - a, ac = c - a, raw = glm::cross(ab, ac);
-  const double nn = glm::dot(raw, raw);
-  const double longest = std::sqrt(std::max(glm::dot(ab, ab), std::max(glm::dot(ac, ac), glm::dot(c - b, c - b))));
-  const auto largest = [](const glm::dvec3& v) { return std::max(std::fabs(v.x), std::max(std::fabs(v.y), std::fabs(v.z))); };
-  const auto sum = [](const glm::dvec3& v) { return std::fabs(v.x) + std::fabs(v.y) + std::fabs(v.z); };
-  const double far = std::max(largest(a), std::max(largest(b), largest(c)));
-  // A sliver, or a triangle small beside its distance from the frame's origin (where the
-  // float tests' rounding grows past the margins here): left to the walk.
-  const double shortestHeight = std::sqrt(nn) / std::max(longest, 1e-300);
-  bool clear = nn > 0.0 && shortestHeight >= 1e-3 * longest && far <= 1e4 * shortestHeight;
-  if (!clear) {
-    clearAbove_[tri].store(1, std::memory_order_relaxed);
-    return false;
-  }
-  const glm::dvec3 n = raw / std::sqrt(nn);
-  const double height = prismHeight_;
-  const double inner = double(detail::kPrismInner), grow = double(detail::kPrismWidening);
-  const double slope = (inner + grow) / height;
-  // The weights of a, b and c at a + q are 1 - dot(toB + toC, q), dot(toB, q) and
-  // dot(toC, q); side k's function, weight k plus slope times height, is linear: its
-  // gradient and its value at a.
-  const glm::dvec3 toB = glm::cross(ac, raw) / nn, toC = glm::cross(raw, ab) / nn;
-  const glm::dvec3 sideGrad[3] = {-(toB + toC) + slope * n, toB + slope * n, toC + slope * n};
-  const double sideAtA[3] = {1.0, 0.0, 0.0};
-  // The frustum's corners (the inner part at the bottom, the grown triangle at the top)
-  // and the directions of its edges.
-  const glm::dvec3 centroid = (a + b + c) / 3.0;
-  glm::dvec3 solid[6], solidEdges[6];
-  {
-    const glm::dvec3 v[3] = {a, b, c};
-    for (int k = 0; k < 3; ++k) {
-      solid[k] = centroid + (1.0 - 3.0 * double(detail::kPrismInner)) * (v[k] - centroid);
-      solid[k + 3] = centroid + (1.0 + 3.0 * double(detail::kPrismWidening)) * (v[k] - centroid) + double(prismHeight_) * n;
-    }
-    for (int k = 0; k < 3; ++k) {
-      solidEdges[k] = v[(k + 1) % 3] - v[k];
-      solidEdges[k + 3] = solid[k + 3] - solid[k];
-    }
-  }
-  constexpr double kGrow = 5e-4;  // the test's tolerance, a ten-thousandth in each weight, is a growth of 3e-4
-  const double apart = 0.6 * inner, deep = 1e-2 * longest;
-  auto isApart = [&](uint32_t u) {
-    const uint32_t* j = &indices_[static_cast<size_t>(u) * 3];
-    const glm::dvec3 p[3] = {glm::dvec3(positions_[j[0]]), glm::dvec3(positions_[j[1]]), glm::dvec3(positions_[j[2]])};
-    const glm::dvec3 centre = (p[0] + p[1] + p[2]) / 3.0;
-    double most[3] = {-1e300, -1e300, -1e300}, highest = -1e300, lowest = 1e300;
-    for (const glm::dvec3& v : p) {
-      const glm::dvec3 q = centre + (1.0 + kGrow) * (v - centre) - a;
-      for (int k = 0; k < 3; ++k) most[k] = std::max(most[k], sideAtA[k] + glm::dot(sideGrad[k], q));
-      const double z = glm::dot(n, q);
-      highest = std::max(highest, z);
-      lowest = std::min(lowest, z);
-    }
-    if (most[0] <= apart || most[1] <= apart || most[2] <= apart || highest < -deep || lowest > height + deep)
-      return true;
-    // Else the separating axes of the two solids (a fan triangle across a corner, its
-    // sides in line with this one's, needs one that mixes height and a side).
-    glm::dvec3 grown[3];
-    for (int k = 0; k < 3; ++k) grown[k] = centre + (1.0 + kGrow) * (p[k] - centre);
-    const glm::dvec3 edges[3] = {grown[1] - grown[0], grown[2] - grown[1], grown[0] - grown[2]};
-    const auto separates = [&](const glm::dvec3& axis) {
-      const double len = glm::length(axis);
-      if (!(len > 1e-12 * longest * longest)) return false;
-      double uLo = 1e300, uHi = -1e300, fLo = 1e300, fHi = -1e300;
-      for (const glm::dvec3& v : grown) {
-        uLo = std::min(uLo, glm::dot(axis, v));
-        uHi = std::max(uHi, glm::dot(axis, v));
-      }
-      for (const glm::dvec3& v : solid) {
-        fLo = std::min(fLo, glm::dot(axis, v));
-        fHi = std::max(fHi, glm::dot(axis, v));
-      }
-      const double gap = 1e-4 * longest * len;
-      return uHi + gap < fLo || fHi + gap < uLo;
-    };
-    if (separates(glm::cross(edges[0], edges[1]))) return true;
-    for (const glm::dvec3& e : edges)
-      for (const glm::dvec3& f : solidEdges)
-        if (separates(glm::cross(e, f))) return true;
-    return false;
-  };
-  // The cells near the frustum: its box (the triangle, and the grown one at the top),
-  // each cell's box widened well past the filing's rounding, less the cells wholly
-  // outside a side or the height range.
-  const double cell = grid.cellSize;
-  const double halfCell = 0.5 * cell + 0.05 * cell;
-  glm::dvec3 lo = glm::min(a, glm::min(b, c)), hi = glm::max(a, glm::max(b, c));
-  for (const glm::dvec3& v : {a, b, c}) {
-    const glm::dvec3 top = centroid + (1.0 + 3.0 * grow) * (v - centroid) + height * n;
-    lo = glm::min(lo, top);
-    hi = glm::max(hi, top);
-  }
-  lo -= halfCell;
-  hi += halfCell;
-  int32_t from[3], to[3];
-  int64_t cells = 1;
-  for (int i = 0; i < 3; ++i) {
-    from[i] = grid.Coord(float(lo[i]));
-    to[i] = grid.Coord(float(hi[i]));
-    cells *= int64_t(to[i]) - from[i] + 1;
-  }
-  clear = cells <= 4096;
-  uint32_t tested[128];
-  std::fill(std::begin(tested), std::end(tested), tri);  // `tri` marks a free place
-  size_t testedCount = 0;
-  for (int32_t z = from[2]; clear && z <= to[2]; ++z)
-    for (int32_t y = from[1]; clear && y <= to[1]; ++y)
-      for (int32_t x = from[0]; clear && x <= to[0]; ++x) {
-        if (Clearance(x, y, z) != 0) continue;
-        const glm::dvec3 q = (glm::dvec3(x, y, z) + 0.5) * cell - a;
-        const double up = glm::dot(n, q), across = halfCell * sum(n);
-        if (up + across < 0.0 || up - across > height) continue;
-        bool outside = false;
-        for (int k = 0; k < 3; ++k)
-          outside = outside || sideAtA[k] + glm::dot(sideGrad[k], q) + halfCell * sum(sideGrad[k]) < 0.0;
-        if (outside) continue;
-        const detail::MeshRayGrid::Cell* run = grid.Find(x, y, z);
-        if (!run) continue;
-        for (uint32_t i = run->begin; clear && i < run->begin + run->count; ++i) {
-          const uint32_t u = grid.entries[i];
-          if (u == tri) continue;
-          // A triangle is filed in a few neighbouring cells: each is tested once (a small
-          // open-addressing set of those tested; when full, the rest are tested again).
-          size_t at = (u * 0x9E3779B1u) >> (32 - 7);
-          while (tested[at] != tri && tested[at] != u) at = (at + 1) & 127;
-          if (tested[at] == u) continue;
-          if (testedCount < 96) {
-            tested[at] = u;
-            ++testedCount;
-          }
-          clear = isApart(u);
-        }
-      }
-  clearAbove_[tri].store(clear ? 2 : 1, std::memory_order_relaxed);
-  return clear;
 }
 
 MeshShape::~MeshShape() = default;
@@ -581,7 +423,7 @@ size_t MeshShape::MemoryBytes() const {
                  sizeof(btTriangleIndexVertexArray) + sizeof(btBvhTriangleMeshShape) +
                  largeTriangles_.capacity() * sizeof(uint32_t) +
                  (rayGrid_ ? rayGrid_->MemoryBytes() : 0) + clearCells_.capacity() +
-                 rayTriangles_.capacity() * sizeof(detail::RayTriangle) + (clearAbove_ ? TriangleCount() : 0);
+                 rayTriangles_.capacity() * sizeof(detail::RayTriangle);
   if (btOptimizedBvh* tree = backend_->bvh->getOptimizedBvh()) {
     bytes += sizeof(btOptimizedBvh) +
              static_cast<size_t>(tree->getQuantizedNodeArray().capacity()) * sizeof(btQuantizedBvhNode) +
@@ -604,14 +446,6 @@ struct MeshWorld::Impl {
     btTransform toLocal = btTransform::getIdentity();
     int layer = 0;
     bool trigger = false;
-    // The triangle the last walk from a block of the ray start's cells hit, a place a
-    // block (direct-mapped; a stale or colliding one only fails the proof). Only this
-    // world's thread reads and writes it.
-    struct LastHit {
-      uint64_t key = ~0ull;
-      uint32_t triangle = 0;
-    };
-    mutable std::array<LastHit, 64> lastHits{};
   };
 
   static btDefaultCollisionConstructionInfo SmallPools() {
@@ -724,8 +558,6 @@ struct MeshWorld::Impl {
   /// `everyTriangle`: test all triangles instead of walking (the walk's reference).
   bool GridRaycast(const Vector3& origin, const Vector3& direction, float length, uint32_t layerMask,
                    bool ignoreTriggers, bool everyTriangle, std::optional<GridHit>& best) const;
-  static bool FromLastHit(const MeshShape& shape, uint32_t tri, const Vector3& o, const Vector3& d, float span,
-                          GridTriangleCallback& cb);
 
   btDefaultCollisionConfiguration config;
   btCollisionDispatcher dispatcher;
@@ -741,7 +573,6 @@ struct MeshWorld::Impl {
   Aabb bounds;
   Aabb rayBox;  // `bounds` widened by the ray clip's margin
   bool hasBounds = false;
-  mutable size_t lastHitRays = 0;  // rays answered from a last hit (see `MeshWorld::LastHitRays`)
 };
 
 MeshWorld::MeshWorld() : impl_(std::make_unique<Impl>()) {}
@@ -801,8 +632,6 @@ void MeshWorld::Impl::RecomputeLayers() {
     if (solidLayerCount[i] > 0) solidLayers |= 1u << i;
   }
 }
-
-size_t MeshWorld::LastHitRays() const { return impl_->lastHitRays; }
 
 size_t MeshWorld::MemoryBytes() const {
   size_t bytes = sizeof(Impl) + impl_->entries.capacity() * sizeof(Impl::Entry);
@@ -999,14 +828,6 @@ struct MeshWorld::Impl::GridTriangleCallback final : btTriangleRaycastCallback {
     haveBest = true;
     bound = Bound();
     return true;
-  }
-  /// Back to the state the constructor left, with `best` and `haveBest` as given there.
-  void Reset(btScalar initialBest, bool initialHaveBest) {
-    best = initialBest;
-    haveBest = initialHaveBest;
-    bound = Bound();
-    tie = false;
-    triangle = -1;
   }
   /// The fraction a hit must stay below: equal distances pass as well, so that a tie is
   /// seen.
@@ -1289,87 +1110,6 @@ void WalkCells(const MeshShape& shape, const detail::MeshRayGrid& grid, const Ve
 
 }  // namespace
 
-namespace {
-
-// Rays from the same block of 8 x 8 x 8 grid cells share a last hit: a player's ray starts
-// in a new cell every few frames. A last hit the ray has moved on from still gives the
-// plane near which to look for the next (see `FromLastHit`).
-constexpr int kBlockShift = 3;
-
-uint64_t BlockKey(const detail::MeshRayGrid& grid, const Vector3& o) {
-  return detail::MeshRayGrid::Key(grid.Coord(o.x) >> kBlockShift, grid.Coord(o.y) >> kBlockShift,
-                                  grid.Coord(o.z) >> kBlockShift);
-}
-
-}  // namespace
-
-/// Whether triangle `tri` (a last hit, perhaps stale) is this mesh's answer for the
-/// segment that starts at `o` (mesh frame; unit direction `d`, length `span`), proven
-/// without the walk: the segment starts at most the prism's height above the triangle
-/// and over its inner part, the walk's own test of it (quick test, exact test, culling)
-/// takes it at a point over that inner part, and `ClearAbove` proves that nothing else
-/// lies between (then the every-triangle mode, and so the walk, gives the same hit). On
-/// true `cb` holds the hit; on false it may hold anything.
-bool MeshWorld::Impl::FromLastHit(const MeshShape& shape, uint32_t tri, const Vector3& o, const Vector3& d, float span,
-                                  GridTriangleCallback& cb) {
-  if (tri >= shape.TriangleCount()) return false;
-  constexpr float kInner = detail::kPrismInner;
-  const float height = 0.999f * shape.PrismHeight();
-  // The start may lie over the triangle grown the more the higher it is (see `ClearAbove`).
-  const float widening = (detail::kPrismInner + detail::kPrismWidening) / shape.PrismHeight();
-  const detail::RayTriangle* triangles = shape.RayTriangles().data();
-  const detail::MeshRayGrid& grid = *shape.RayGrid();
-  // The clearance of the start's cell proves the ray's first stretch empty, as the walk's
-  // first jump would (a hundredth of a cell short of it, for rounding); what is left must
-  // lie over the triangle.
-  Vector3 start = o;
-  if (const uint8_t clear = shape.Clearance(grid.Coord(o.x), grid.Coord(o.y), grid.Coord(o.z)); clear >= 2) {
-    const float largest = std::max(std::fabs(d.x), std::max(std::fabs(d.y), std::fabs(d.z)));
-    start = o + d * ((float(clear - 1) - 0.01f) * grid.cellSize / largest);
-  }
-  const auto over = [&](uint32_t t) {
-    const detail::RayTriangle& r = triangles[t];
-    const Vector3 ao = start - r.corner;
-    const float up = glm::dot(r.normal, ao);
-    const float least = kInner - widening * up;
-    const float wb = glm::dot(r.second, ao), wc = glm::dot(r.third, ao);
-    if (!(up > 0.0f && up <= height && wb >= least && wc >= least && 1.0f - wb - wc >= least)) return false;
-    // And the ray meets the plane over the inner part (the hit's test comes later): of
-    // the triangles whose widened regions hold the start, the one it will hit.
-    const float toward = -glm::dot(r.normal, d);
-    if (!(toward > 0.0f)) return false;
-    const float along = up / toward;
-    const float xb = wb + along * glm::dot(r.second, d), xc = wc + along * glm::dot(r.third, d);
-    return xb >= kInner && xc >= kInner && 1.0f - xb - xc >= kInner;
-  };
-  if (!over(tri)) {
-    // The ray has moved on from the last hit (or never met it): a triangle under the
-    // start among those filed where the ray meets the last hit's plane (or, for a ray
-    // nearly along it, where the start's foot on it lies).
-    const detail::RayTriangle& r = triangles[tri];
-    const float toward = -glm::dot(r.normal, d);
-    const float rise = glm::dot(r.normal, start - r.corner);
-    const Vector3 foot = toward > 0.5f ? start + d * (rise / toward) : start - r.normal * rise;
-    const detail::MeshRayGrid::Cell* run = grid.Find(grid.Coord(foot.x), grid.Coord(foot.y), grid.Coord(foot.z));
-    if (!run) return false;
-    const uint32_t* it = grid.entries.data() + run->begin;
-    const uint32_t* end = it + run->count;
-    while (it != end && !over(*it)) ++it;
-    if (it == end) return false;
-    tri = *it;
-  }
-  if (!shape.ClearAbove(tri)) return false;
-  cb.Test(tri, o, d, span);
-  if (cb.triangle != static_cast<int>(tri) || cb.tie) return false;
-  // Where the exact test met it, on the segment it saw: over the inner part.
-  btVector3 at;
-  at.setInterpolate3(cb.m_from, cb.m_to, cb.best);
-  const detail::RayTriangle& r = triangles[tri];
-  const Vector3 ax = FromBt(at) - r.corner;
-  const float xb = glm::dot(r.second, ax), xc = glm::dot(r.third, ax);
-  return xb >= kInner && xc >= kInner && 1.0f - xb - xc >= kInner;
-}
-
 bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& direction, float length,
                                   uint32_t layerMask, bool ignoreTriggers, bool everyTriangle,
                                   std::optional<GridHit>& best) const {
@@ -1398,15 +1138,7 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
     cb.careful = Fixed(segment.x) || Fixed(segment.y) || Fixed(segment.z);
     if (everyTriangle) {
       for (size_t t = 0; t < e.shape->TriangleCount(); ++t) cb.Exact(static_cast<uint32_t>(t));
-      // (`PrismHeight` is zero without the clearance field, which large triangles rule out.)
-    } else if (Entry::LastHit* last = (e.shape->PrismHeight() > 0.0f)
-                                          ? &e.lastHits[size_t((BlockKey(*grid, o) * 0x9E3779B97F4A7C15ull) >> 58)]
-                                          : nullptr;
-               last && last->key == BlockKey(*grid, o) && FromLastHit(*e.shape, last->triangle, o, d, span, cb)) {
-      last->triangle = static_cast<uint32_t>(cb.triangle);
-      ++lastHitRays;
     } else {
-      cb.Reset(bestFraction, best.has_value());
       for (uint32_t t : e.shape->LargeTriangles()) cb.Test(t, o, d, span);
       // Walking stops after the cell of the best hit; a little beyond it, so that rounding
       // never ends the walk before a cell the tree would have looked into.
@@ -1415,7 +1147,6 @@ bool MeshWorld::Impl::GridRaycast(const Vector3& origin, const Vector3& directio
           *e.shape, *grid, o, d, span,
           [&](const uint32_t* begin, const uint32_t* end) { cb.TestRun(begin, end, o, d, span); },
           [&] { return cb.triangle >= 0 ? cb.best * span + slack : std::numeric_limits<float>::infinity(); });
-      if (last && cb.triangle >= 0 && !cb.tie) *last = {BlockKey(*grid, o), static_cast<uint32_t>(cb.triangle)};
     }
     if (cb.tie) return false;
     if (cb.triangle >= 0) {

@@ -7,7 +7,6 @@
 #include "platform/physics/shapes.h"
 #include "platform/physics/spatial_grid.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -70,14 +69,6 @@ struct MeshRayGrid {
   size_t MemoryBytes() const { return table.capacity() * sizeof(Cell) + entries.capacity() * sizeof(uint32_t); }
 };
 
-/// How far inside a triangle (in its barycentric weights) a ray must start and hit for
-/// `MeshShape::ClearAbove` to speak for it.
-inline constexpr float kPrismInner = 5e-3f;
-/// How much wider (in barycentric weights) than the triangle the region
-/// `MeshShape::ClearAbove` speaks for is at the prism's top: a start above a convex edge
-/// lies over neither face, by some hundredths a unit above the game's surfaces.
-inline constexpr float kPrismWidening = 0.25f;
-
 }  // namespace detail
 
 class MeshShape {
@@ -131,24 +122,6 @@ class MeshShape {
     return clearCells_[(static_cast<size_t>(z) * clearSize_[1] + y) * clearSize_[0] + x];
   }
 
-  /// Height, in the mesh's frame, of the prism over a triangle that `ClearAbove` speaks
-  /// for: six grid cells (a player's ground ray starts a unit, four to five cells of the
-  /// game's surfaces, above the ground). Zero without the grid's clearance field.
-  float PrismHeight() const { return prismHeight_; }
-  /// Whether no other triangle can be met by a segment that starts at most `PrismHeight()`
-  /// above triangle `tri` and ends on it, both ends over its inner part (every barycentric
-  /// weight at least `detail::kPrismInner`): each triangle filed in the cells near that
-  /// prism, widened well past the triangle test's edge tolerance, lies beside the inner
-  /// part (seen along the face normal) or well below the face's plane. False for a
-  /// triangle with a fold, a duplicate or a neighbour leaning over it, and for every
-  /// triangle without the clearance field. Worked out on first use and kept, in relaxed
-  /// atomics: worlds on several threads that share the shape get the same answer.
-  bool ClearAbove(uint32_t tri) const {
-    if (!clearAbove_ || tri >= TriangleCount()) return false;
-    const uint8_t known = clearAbove_[tri].load(std::memory_order_relaxed);
-    return known != 0 ? known == 2 : FindClearAbove(tri);
-  }
-
   /// Builds the back end's tree if no ray has needed it yet (the world calls it before a
   /// tree ray; main thread of the world only).
   void EnsureTree() const;
@@ -179,13 +152,9 @@ class MeshShape {
   std::vector<uint8_t> clearCells_;
   int32_t clearOrigin_[3] = {0, 0, 0};
   int32_t clearSize_[3] = {0, 0, 0};
-  // Per triangle, what `ClearAbove` found: 0 not yet asked, 1 no, 2 yes.
-  mutable std::unique_ptr<std::atomic<uint8_t>[]> clearAbove_;
-  float prismHeight_ = 0.0f;
 
   void BuildRayGrid();
   void BuildClearCells(float cellSize);
-  bool FindClearAbove(uint32_t tri) const;
 };
 
 }  // namespace platform::physics

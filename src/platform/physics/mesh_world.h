@@ -47,11 +47,6 @@ class MeshWorld {
   /// (the tree's boxes may cull a triangle that the test takes a hair past its edge).
   void SetEveryTriangle(bool enabled) { everyTriangle_ = enabled; }
 
-  /// Rays so far whose hit on a mesh came from the triangle a ray from nearby hit before,
-  /// proven to be the walk's answer without walking (see `MeshShape::ClearAbove`); for
-  /// tests and benchmarks.
-  size_t LastHitRays() const;
-
   /// Layers that hold at least one mesh (only solid meshes when `solidOnly`).
   uint32_t Layers(bool solidOnly) const;
   size_t Count() const { return count_; }

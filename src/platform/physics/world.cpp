@@ -979,7 +979,6 @@ WorldStats World::Stats() const {
   s.gridEntries = w.grid.EntryCount();
   s.largeStatics = w.large.size();
   s.trackedPairs = w.previousSet.Size();
-  s.meshLastHitRays = w.meshes.LastHitRays();
   s.staticBytes = w.spheres.MemoryBytes() + w.capsules.MemoryBytes() + w.boxes.MemoryBytes() + Bytes(w.large) +
                   Bytes(w.pending);
   s.gridBytes = w.grid.MemoryBytes();

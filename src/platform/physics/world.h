@@ -53,9 +53,6 @@ struct WorldStats {
   size_t gridEntries = 0;    ///< body references in cells (a body counts once per cell)
   size_t largeStatics = 0;   ///< statics too large for the grid, tested one by one
   size_t trackedPairs = 0;   ///< overlapping pairs remembered from the last step
-  /// Mesh rays so far answered from the triangle a ray from nearby hit before (without the
-  /// walk; see `MeshWorld::LastHitRays`).
-  size_t meshLastHitRays = 0;
   /// Bytes (allocated capacity) of the static bodies' records and geometry.
   size_t staticBytes = 0;
   /// Bytes of the grid's cell table and reference array.
