@@ -475,35 +475,6 @@ struct OracleGround {
     box.max += margin;
   }
 
-  static bool StaysInBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box) {
-    constexpr float kSafe = 1.000001f;
-    bool inside = true;
-    for (int i = 0; i < 3; ++i) {
-      const float travel = d[i] * maxDistance;
-      const float ahead = d[i] > 0.0f ? box.max[i] - o[i] : o[i] - box.min[i];
-      const float behind = d[i] > 0.0f ? o[i] - box.min[i] : box.max[i] - o[i];
-      inside = inside && behind >= 0.0f && ahead >= std::fabs(travel) * kSafe;
-    }
-    return inside;
-  }
-  static bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box, float& t0, float& t1) {
-    t0 = 0.0f;
-    t1 = maxDistance;
-    for (int i = 0; i < 3; ++i) {
-      if (d[i] == 0.0f) {
-        if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
-        continue;
-      }
-      float a = (box.min[i] - o[i]) / d[i];
-      float b = (box.max[i] - o[i]) / d[i];
-      if (a > b) std::swap(a, b);
-      t0 = std::max(t0, a);
-      t1 = std::min(t1, b);
-      if (t0 > t1) return false;
-    }
-    return true;
-  }
-
   /// The hit of `r` (5 units) on triangle `tri`, or none when `tri` < 0 (told: a miss).
   std::optional<RayHit> Cast(const Ray& r, int32_t tri) const {
     const float len = glm::length(r.direction);

@@ -9,7 +9,9 @@
 #include "platform/math/math.h"
 #include "platform/physics/shapes.h"
 
+#include <cmath>
 #include <optional>
+#include <utility>
 #include <variant>
 
 namespace platform::physics {
@@ -53,6 +55,42 @@ struct Aabb {
     max = glm::max(max, o.max);
   }
 };
+
+/// Entry and exit of the ray against `box`, clipped to [0, maxDistance].
+inline bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box, float& t0,
+               float& t1) {
+  t0 = 0.0f;
+  t1 = maxDistance;
+  for (int i = 0; i < 3; ++i) {
+    if (d[i] == 0.0f) {
+      if (o[i] < box.min[i] || o[i] > box.max[i]) return false;
+      continue;
+    }
+    float a = (box.min[i] - o[i]) / d[i];
+    float b = (box.max[i] - o[i]) / d[i];
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+/// Whether `ClipToBox` would keep the whole of [0, maxDistance]: the segment starts in
+/// `box` and ends well inside it (a relative millionth from its faces), so the clip's
+/// divisions could only give exit distances beyond `maxDistance`. No division, so a ray
+/// that stays inside the meshes' bounds skips them.
+inline bool StaysInBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box) {
+  constexpr float kSafe = 1.000001f;
+  bool inside = true;
+  for (int i = 0; i < 3; ++i) {
+    const float travel = d[i] * maxDistance;
+    const float ahead = d[i] > 0.0f ? box.max[i] - o[i] : o[i] - box.min[i];
+    const float behind = d[i] > 0.0f ? o[i] - box.min[i] : box.max[i] - o[i];
+    inside = inside && behind >= 0.0f && ahead >= std::fabs(travel) * kSafe;
+  }
+  return inside;
+}
 
 /// The world volume of a primitive shape placed at `pose` (rotation must be unit length).
 /// See shapes.h for how scale applies.

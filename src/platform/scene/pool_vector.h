@@ -25,15 +25,21 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
 namespace platform {
 
-template <class T>
-class PoolVector {
-  static_assert(alignof(T) <= detail::kPoolAlignment, "PoolVector storage is aligned to eight bytes");
+namespace detail {
 
+/// The list operations both layouts share, written once over what a layout keeps:
+/// `Items()`, `Size()`, `SetSize(n)`, `Capacity()` and `Reallocate(capacity)` (which moves
+/// the elements into a block of exactly that capacity). A size is written only when it
+/// changes to or from something other than zero elements added, so the shared header of an
+/// empty `SparsePoolVector` is never written.
+template <class List, class T>
+class PoolListOps {
  public:
   using value_type = T;
   using size_type = size_t;
@@ -42,9 +48,144 @@ class PoolVector {
   using reference = T&;
   using const_reference = const T&;
 
+  template <class It>
+  void assign(It first, It last) {
+    clear();
+    const size_t n = static_cast<size_t>(std::distance(first, last));
+    if (n > capacity()) Self().Reallocate(n);
+    for (; first != last; ++first) {
+      new (Self().Items() + size()) T(*first);
+      Self().SetSize(uint32_t(size() + 1));
+    }
+  }
+
+  size_t size() const { return Self().Size(); }
+  bool empty() const { return size() == 0; }
+  size_t capacity() const { return Self().Capacity(); }
+
+  T* data() { return Self().Items(); }
+  const T* data() const { return Self().Items(); }
+  iterator begin() { return data(); }
+  iterator end() { return data() + size(); }
+  const_iterator begin() const { return data(); }
+  const_iterator end() const { return data() + size(); }
+
+  T& operator[](size_t i) { return data()[i]; }
+  const T& operator[](size_t i) const { return data()[i]; }
+  T& at(size_t i) {
+    if (i >= size()) throw std::out_of_range(std::string(List::kName) + "::at: index past the end");
+    return data()[i];
+  }
+  const T& at(size_t i) const { return const_cast<PoolListOps*>(this)->at(i); }
+  T& front() { return data()[0]; }
+  const T& front() const { return data()[0]; }
+  T& back() { return data()[size() - 1]; }
+  const T& back() const { return data()[size() - 1]; }
+
+  void reserve(size_t n) {
+    if (n > capacity()) Self().Reallocate(n);
+  }
+  /// Drops spare capacity (a list filled once and then only read).
+  void shrink_to_fit() {
+    if (capacity() != size()) Self().Reallocate(size());
+  }
+
+  template <class... A>
+  T& emplace_back(A&&... args) {
+    T* made;
+    if (size() == capacity()) {
+      // Build first: an argument may be an element of this vector.
+      T item(std::forward<A>(args)...);
+      Self().Reallocate(Grown());
+      made = new (data() + size()) T(std::move(item));
+    } else {
+      made = new (data() + size()) T(std::forward<A>(args)...);
+    }
+    // Counted once it is made: a constructor that throws leaves the size as it was.
+    Self().SetSize(uint32_t(size() + 1));
+    return *made;
+  }
+  void push_back(const T& item) { emplace_back(item); }
+  void push_back(T&& item) { emplace_back(std::move(item)); }
+  void pop_back() {
+    data()[size() - 1].~T();
+    Self().SetSize(uint32_t(size() - 1));
+  }
+
+  iterator insert(const_iterator at, T item) {
+    const size_t i = static_cast<size_t>(at - data());
+    emplace_back(std::move(item));
+    T* d = data();
+    std::rotate(d + i, d + size() - 1, d + size());
+    return d + i;
+  }
+  iterator erase(const_iterator at) { return erase(at, at + 1); }
+  iterator erase(const_iterator first, const_iterator last) {
+    T* d = data();
+    T* f = d + (first - d);
+    T* l = d + (last - d);
+    if (f == l) return f;  // nothing to write (an empty list's header may be shared)
+    T* newEnd = std::move(l, end(), f);
+    for (T* p = newEnd; p != end(); ++p) p->~T();
+    Self().SetSize(uint32_t(size() - size_t(l - f)));
+    return f;
+  }
+
+  void resize(size_t n) {
+    if (n < size()) {
+      erase(begin() + n, end());
+      return;
+    }
+    reserve(n);
+    while (size() < n) {
+      new (data() + size()) T();
+      Self().SetSize(uint32_t(size() + 1));
+    }
+  }
+  void clear() {
+    if (size() == 0) return;  // also keeps a shared empty header unwritten
+    for (T* p = data(); p != end(); ++p) p->~T();
+    Self().SetSize(0);
+  }
+
+  friend bool operator==(const List& a, const List& b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); }
+
+ protected:
+  PoolListOps() = default;
+  ~PoolListOps() = default;
+
+  static void CheckCapacity(size_t capacity) {
+    if (capacity > UINT32_MAX) throw std::length_error(std::string(List::kName) + ": more than 2^32 elements");
+  }
+  /// Moves `count` elements from `from` into uninitialised `to`, ending the old ones.
+  static void MoveInto(T* to, T* from, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      new (to + i) T(std::move(from[i]));
+      from[i].~T();
+    }
+  }
+
+ private:
+  List& Self() { return static_cast<List&>(*this); }
+  const List& Self() const { return static_cast<const List&>(*this); }
+  size_t Grown() const { return capacity() == 0 ? 1 : capacity() * 2; }
+};
+
+}  // namespace detail
+
+/// Sixteen bytes: pointer, size, capacity (see the top of this file).
+template <class T>
+class PoolVector : public detail::PoolListOps<PoolVector<T>, T> {
+  static_assert(alignof(T) <= detail::kPoolAlignment, "PoolVector storage is aligned to eight bytes");
+  using Ops = detail::PoolListOps<PoolVector<T>, T>;
+  friend Ops;
+
+ public:
+  static constexpr const char* kName = "PoolVector";
+
   PoolVector() = default;
-  PoolVector(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
-  PoolVector(const PoolVector& other) { assign(other.begin(), other.end()); }
+  PoolVector(std::initializer_list<T> items) { this->assign(items.begin(), items.end()); }
+  PoolVector(const PoolVector& other) : Ops() { this->assign(other.begin(), other.end()); }
   PoolVector(PoolVector&& other) noexcept
       : data_(std::exchange(other.data_, nullptr)),
         size_(std::exchange(other.size_, 0)),
@@ -52,7 +193,7 @@ class PoolVector {
   ~PoolVector() { Release(); }
 
   PoolVector& operator=(const PoolVector& other) {
-    if (this != &other) assign(other.begin(), other.end());
+    if (this != &other) this->assign(other.begin(), other.end());
     return *this;
   }
   PoolVector& operator=(PoolVector&& other) noexcept {
@@ -65,117 +206,32 @@ class PoolVector {
     return *this;
   }
   PoolVector& operator=(std::initializer_list<T> items) {
-    assign(items.begin(), items.end());
+    this->assign(items.begin(), items.end());
     return *this;
   }
 
-  template <class It>
-  void assign(It first, It last) {
-    clear();
-    const size_t n = static_cast<size_t>(std::distance(first, last));
-    if (n > capacity_) Reallocate(n);
-    for (; first != last; ++first) new (data_ + size_++) T(*first);
-  }
-
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  size_t capacity() const { return capacity_; }
-
-  T* data() { return data_; }
-  const T* data() const { return data_; }
-  iterator begin() { return data_; }
-  iterator end() { return data_ + size_; }
-  const_iterator begin() const { return data_; }
-  const_iterator end() const { return data_ + size_; }
-
-  T& operator[](size_t i) { return data_[i]; }
-  const T& operator[](size_t i) const { return data_[i]; }
-  T& at(size_t i) {
-    if (i >= size_) throw std::out_of_range("PoolVector::at: index past the end");
-    return data_[i];
-  }
-  const T& at(size_t i) const { return const_cast<PoolVector*>(this)->at(i); }
-  T& front() { return data_[0]; }
-  const T& front() const { return data_[0]; }
-  T& back() { return data_[size_ - 1]; }
-  const T& back() const { return data_[size_ - 1]; }
-
-  void reserve(size_t n) {
-    if (n > capacity_) Reallocate(n);
-  }
-  /// Drops spare capacity (a list filled once and then only read).
-  void shrink_to_fit() {
-    if (capacity_ != size_) Reallocate(size_);
-  }
-
-  template <class... A>
-  T& emplace_back(A&&... args) {
-    if (size_ == capacity_) {
-      // Build first: an argument may be an element of this vector.
-      T item(std::forward<A>(args)...);
-      Reallocate(Grown());
-      return *new (data_ + size_++) T(std::move(item));
-    }
-    return *new (data_ + size_++) T(std::forward<A>(args)...);
-  }
-  void push_back(const T& item) { emplace_back(item); }
-  void push_back(T&& item) { emplace_back(std::move(item)); }
-  void pop_back() { data_[--size_].~T(); }
-
-  iterator insert(const_iterator at, T item) {
-    const size_t i = static_cast<size_t>(at - data_);
-    emplace_back(std::move(item));
-    std::rotate(data_ + i, data_ + size_ - 1, data_ + size_);
-    return data_ + i;
-  }
-  iterator erase(const_iterator at) { return erase(at, at + 1); }
-  iterator erase(const_iterator first, const_iterator last) {
-    T* f = data_ + (first - data_);
-    T* l = data_ + (last - data_);
-    T* newEnd = std::move(l, end(), f);
-    for (T* p = newEnd; p != end(); ++p) p->~T();
-    size_ -= static_cast<uint32_t>(l - f);
-    return f;
-  }
-
-  void resize(size_t n) {
-    if (n < size_) {
-      erase(begin() + n, end());
-      return;
-    }
-    reserve(n);
-    while (size_ < n) new (data_ + size_++) T();
-  }
-  void clear() {
-    for (T* p = data_; p != data_ + size_; ++p) p->~T();
-    size_ = 0;
-  }
   void swap(PoolVector& other) noexcept {
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
   }
 
-  friend bool operator==(const PoolVector& a, const PoolVector& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
-
  private:
-  size_t Grown() const { return capacity_ == 0 ? 1 : size_t(capacity_) * 2; }
+  T* Items() const { return data_; }
+  uint32_t Size() const { return size_; }
+  void SetSize(uint32_t n) { size_ = n; }
+  uint32_t Capacity() const { return capacity_; }
 
   void Reallocate(size_t capacity) {
-    if (capacity > UINT32_MAX) throw std::length_error("PoolVector: more than 2^32 elements");
+    Ops::CheckCapacity(capacity);
     T* fresh = capacity ? static_cast<T*>(detail::PoolAllocate(capacity * sizeof(T))) : nullptr;
-    for (uint32_t i = 0; i < size_; ++i) {
-      new (fresh + i) T(std::move(data_[i]));
-      data_[i].~T();
-    }
+    Ops::MoveInto(fresh, data_, size_);
     if (data_) detail::PoolFree(data_, capacity_ * sizeof(T));
     data_ = fresh;
     capacity_ = static_cast<uint32_t>(capacity);
   }
   void Release() {
-    clear();
+    this->clear();
     if (data_) detail::PoolFree(data_, capacity_ * sizeof(T));
     data_ = nullptr;
     capacity_ = 0;
@@ -200,26 +256,23 @@ inline constexpr PoolVectorHeader kEmptyPoolVector{0, 0};
 
 /// One pointer (see the top of this file): for lists that are mostly empty.
 template <class T>
-class SparsePoolVector {
+class SparsePoolVector : public detail::PoolListOps<SparsePoolVector<T>, T> {
   static_assert(alignof(T) <= detail::kPoolAlignment, "SparsePoolVector storage is aligned to eight bytes");
+  using Ops = detail::PoolListOps<SparsePoolVector<T>, T>;
+  friend Ops;
   using Header = detail::PoolVectorHeader;
 
  public:
-  using value_type = T;
-  using size_type = size_t;
-  using iterator = T*;
-  using const_iterator = const T*;
-  using reference = T&;
-  using const_reference = const T&;
+  static constexpr const char* kName = "SparsePoolVector";
 
   SparsePoolVector() = default;
-  SparsePoolVector(std::initializer_list<T> items) { assign(items.begin(), items.end()); }
-  SparsePoolVector(const SparsePoolVector& other) { assign(other.begin(), other.end()); }
+  SparsePoolVector(std::initializer_list<T> items) { this->assign(items.begin(), items.end()); }
+  SparsePoolVector(const SparsePoolVector& other) : Ops() { this->assign(other.begin(), other.end()); }
   SparsePoolVector(SparsePoolVector&& other) noexcept : head_(std::exchange(other.head_, Empty())) {}
   ~SparsePoolVector() { Release(); }
 
   SparsePoolVector& operator=(const SparsePoolVector& other) {
-    if (this != &other) assign(other.begin(), other.end());
+    if (this != &other) this->assign(other.begin(), other.end());
     return *this;
   }
   SparsePoolVector& operator=(SparsePoolVector&& other) noexcept {
@@ -230,129 +283,27 @@ class SparsePoolVector {
     return *this;
   }
   SparsePoolVector& operator=(std::initializer_list<T> items) {
-    assign(items.begin(), items.end());
+    this->assign(items.begin(), items.end());
     return *this;
   }
 
-  template <class It>
-  void assign(It first, It last) {
-    clear();
-    const size_t n = static_cast<size_t>(std::distance(first, last));
-    if (n > capacity()) Reallocate(n);
-    for (; first != last; ++first) {
-      new (Items() + head_->size) T(*first);
-      ++head_->size;
-    }
-  }
-
-  size_t size() const { return head_->size; }
-  bool empty() const { return head_->size == 0; }
-  size_t capacity() const { return head_->capacity; }
-
-  T* data() { return Items(); }
-  const T* data() const { return Items(); }
-  iterator begin() { return Items(); }
-  iterator end() { return Items() + head_->size; }
-  const_iterator begin() const { return Items(); }
-  const_iterator end() const { return Items() + head_->size; }
-
-  T& operator[](size_t i) { return Items()[i]; }
-  const T& operator[](size_t i) const { return Items()[i]; }
-  T& at(size_t i) {
-    if (i >= size()) throw std::out_of_range("SparsePoolVector::at: index past the end");
-    return Items()[i];
-  }
-  const T& at(size_t i) const { return const_cast<SparsePoolVector*>(this)->at(i); }
-  T& front() { return Items()[0]; }
-  const T& front() const { return Items()[0]; }
-  T& back() { return Items()[head_->size - 1]; }
-  const T& back() const { return Items()[head_->size - 1]; }
-
-  void reserve(size_t n) {
-    if (n > capacity()) Reallocate(n);
-  }
-  /// Drops spare capacity (a list filled once and then only read).
-  void shrink_to_fit() {
-    if (capacity() != size()) Reallocate(size());
-  }
-
-  template <class... A>
-  T& emplace_back(A&&... args) {
-    if (head_->size == head_->capacity) {
-      // Build first: an argument may be an element of this vector.
-      T item(std::forward<A>(args)...);
-      Reallocate(Grown());
-      T* made = new (Items() + head_->size) T(std::move(item));
-      ++head_->size;
-      return *made;
-    }
-    T* made = new (Items() + head_->size) T(std::forward<A>(args)...);
-    ++head_->size;
-    return *made;
-  }
-  void push_back(const T& item) { emplace_back(item); }
-  void push_back(T&& item) { emplace_back(std::move(item)); }
-  void pop_back() { Items()[--head_->size].~T(); }
-
-  iterator insert(const_iterator at, T item) {
-    const size_t i = static_cast<size_t>(at - Items());
-    emplace_back(std::move(item));
-    T* d = Items();
-    std::rotate(d + i, d + size() - 1, d + size());
-    return d + i;
-  }
-  iterator erase(const_iterator at) { return erase(at, at + 1); }
-  iterator erase(const_iterator first, const_iterator last) {
-    T* d = Items();
-    T* f = d + (first - d);
-    T* l = d + (last - d);
-    if (f == l) return f;  // nothing to write (an empty list's header is shared)
-    T* newEnd = std::move(l, end(), f);
-    for (T* p = newEnd; p != end(); ++p) p->~T();
-    head_->size -= static_cast<uint32_t>(l - f);
-    return f;
-  }
-
-  void resize(size_t n) {
-    if (n < size()) {
-      erase(begin() + n, end());
-      return;
-    }
-    reserve(n);
-    while (head_->size < n) {
-      new (Items() + head_->size) T();
-      ++head_->size;
-    }
-  }
-  void clear() {
-    if (head_->size == 0) return;  // also keeps the shared empty header unwritten
-    for (T* p = Items(); p != end(); ++p) p->~T();
-    head_->size = 0;
-  }
   void swap(SparsePoolVector& other) noexcept { std::swap(head_, other.head_); }
-
-  friend bool operator==(const SparsePoolVector& a, const SparsePoolVector& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
-  }
 
  private:
   static Header* Empty() { return const_cast<Header*>(&detail::kEmptyPoolVector); }
   static size_t BlockBytes(size_t capacity) { return sizeof(Header) + capacity * sizeof(T); }
   T* Items() const { return reinterpret_cast<T*>(head_ + 1); }
-  size_t Grown() const { return capacity() == 0 ? 1 : capacity() * 2; }
+  uint32_t Size() const { return head_->size; }
+  void SetSize(uint32_t n) { head_->size = n; }
+  uint32_t Capacity() const { return head_->capacity; }
 
   void Reallocate(size_t capacity) {
-    if (capacity > UINT32_MAX) throw std::length_error("SparsePoolVector: more than 2^32 elements");
+    Ops::CheckCapacity(capacity);
     Header* fresh = Empty();
     if (capacity) {
       fresh = static_cast<Header*>(detail::PoolAllocate(BlockBytes(capacity)));
       *fresh = {head_->size, static_cast<uint32_t>(capacity)};
-      T* to = reinterpret_cast<T*>(fresh + 1);
-      T* from = Items();
-      for (uint32_t i = 0; i < head_->size; ++i) {
-        new (to + i) T(std::move(from[i]));
-        from[i].~T();
-      }
+      Ops::MoveInto(reinterpret_cast<T*>(fresh + 1), Items(), head_->size);
     }
     FreeBlock();
     head_ = fresh;
@@ -361,7 +312,7 @@ class SparsePoolVector {
     if (head_->capacity) detail::PoolFree(head_, BlockBytes(head_->capacity));
   }
   void Release() {
-    clear();
+    this->clear();
     FreeBlock();
     head_ = Empty();
   }

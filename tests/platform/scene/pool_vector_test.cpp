@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,11 @@ int gLive = 0;
 // Owns a heap value (so a missed destructor or a bitwise copy shows under the sanitizers).
 struct Item {
   Item() : value(std::make_unique<int>(0)) { ++gLive; }
-  explicit Item(int v) : value(std::make_unique<int>(v)) { ++gLive; }
+  // A negative value fails to make (to see what a list does when a constructor throws).
+  explicit Item(int v) : value(std::make_unique<int>(v)) {
+    if (v < 0) throw std::invalid_argument("negative item");
+    ++gLive;
+  }
   Item(const Item& o) : value(std::make_unique<int>(*o.value)) { ++gLive; }
   Item(Item&& o) noexcept : value(std::move(o.value)) { ++gLive; }
   Item& operator=(const Item& o) {
@@ -124,6 +129,24 @@ TYPED_TEST(PoolVectors, ListsAssignCopyAndSwapByValue) {
     TypeParam big;
     for (int i = 0; i < 1000; ++i) big.emplace_back(i);
     EXPECT_EQ(big.at(999).Get(), 999);
+  }
+  EXPECT_EQ(gLive, 0);
+}
+
+// An element that fails to make is not counted: the list keeps its size and elements, and
+// ends only what it made (the growth path and the path with room to spare).
+TYPED_TEST(PoolVectors, AnElementThatThrowsWhileMadeLeavesTheListAsItWas) {
+  {
+    TypeParam full{Item(1), Item(2)};  // at capacity: the next one grows the block
+    TypeParam roomy{Item(1), Item(2)};
+    roomy.reserve(8);
+    for (TypeParam* list : {&full, &roomy}) {
+      EXPECT_THROW(list->emplace_back(-1), std::invalid_argument);
+      EXPECT_EQ(Values(*list), (std::vector<int>{1, 2}));
+      list->emplace_back(3);
+      EXPECT_EQ(Values(*list), (std::vector<int>{1, 2, 3}));
+    }
+    EXPECT_EQ(gLive, 6);
   }
   EXPECT_EQ(gLive, 0);
 }
