@@ -73,7 +73,7 @@ class PoolListOps {
   T& operator[](size_t i) { return data()[i]; }
   const T& operator[](size_t i) const { return data()[i]; }
   T& at(size_t i) {
-    if (i >= size()) throw std::out_of_range(std::string(List::kName) + "::at: index past the end");
+    if (i >= size()) PastTheEnd();
     return data()[i];
   }
   const T& at(size_t i) const { return const_cast<PoolListOps*>(this)->at(i); }
@@ -155,7 +155,7 @@ class PoolListOps {
   ~PoolListOps() = default;
 
   static void CheckCapacity(size_t capacity) {
-    if (capacity > UINT32_MAX) throw std::length_error(std::string(List::kName) + ": more than 2^32 elements");
+    if (capacity > UINT32_MAX) TooLarge();
   }
   /// Moves `count` elements from `from` into uninitialised `to`, ending the old ones.
   static void MoveInto(T* to, T* from, uint32_t count) {
@@ -169,6 +169,13 @@ class PoolListOps {
   List& Self() { return static_cast<List&>(*this); }
   const List& Self() const { return static_cast<const List&>(*this); }
   size_t Grown() const { return capacity() == 0 ? 1 : capacity() * 2; }
+  // The throws out of line: the lists' operations are inlined on hot paths.
+  [[noreturn, gnu::cold, gnu::noinline]] static void PastTheEnd() {
+    throw std::out_of_range(std::string(List::kName) + "::at: index past the end");
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] static void TooLarge() {
+    throw std::length_error(std::string(List::kName) + ": more than 2^32 elements");
+  }
 };
 
 }  // namespace detail
