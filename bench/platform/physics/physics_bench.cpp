@@ -515,26 +515,9 @@ struct OracleGround {
 
     // The smooth normal, as the world computes it for an unscaled mesh.
     const Vector3 local = glm::conjugate(rotation) * (r.origin + dir * distance - position);
-    const auto& nor = GroundShape()->Normals();
-    const Vector3 a = pos[idx[0]], b = pos[idx[1]], c = pos[idx[2]];
-    const Vector3 ab = b - a, ac = c - a, ap = local - a;
-    const float d00 = glm::dot(ab, ab), d01 = glm::dot(ab, ac), d11 = glm::dot(ac, ac);
-    const float d20 = glm::dot(ap, ab), d21 = glm::dot(ap, ac);
-    const float denom = d00 * d11 - d01 * d01;
     Vector3 n(0.0f);
-    if (denom > 0.0f) {
-      float v = std::max(0.0f, (d11 * d20 - d01 * d21) / denom);
-      float w = std::max(0.0f, (d00 * d21 - d01 * d20) / denom);
-      float u = std::max(0.0f, 1.0f - v - w);
-      const float sum = u + v + w;
-      if (sum != 1.0f) {
-        u /= sum;
-        v /= sum;
-        w /= sum;
-      }
-      n = Normalized(rotation * (nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w));
-    }
-    if (IsZero(n)) n = Normalized(rotation * Cross(ab, ac));
+    if (Vector3 blend; GroundShape()->BlendNormals(uint32_t(tri), local, blend)) n = Normalized(rotation * blend);
+    if (IsZero(n)) n = Normalized(rotation * GroundShape()->FaceCross(uint32_t(tri)));
     RayHit hit;
     hit.point = r.origin + dir * distance;
     hit.normal = n;

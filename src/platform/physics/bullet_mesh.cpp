@@ -1175,33 +1175,14 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
   const Impl::Entry& e = impl_->entries[slot];
   // Smooth normal: interpolate the vertex normals at the hit's barycentric coordinates,
   // in the mesh's own frame, then carry it out with the inverse-transpose of the scale.
-  // (A division by one changes no bit: unscaled meshes and weights that already sum to one
-  // skip theirs, which stand in the chain of dependent divisions.)
+  // (An unscaled mesh skips its divisions by one, which change no bit.)
   const Quaternion& rot = e.pose.rotation;
   const Vector3& scale = e.pose.scale;
   const bool unscaled = scale == Vector3(1.0f);
   Vector3 local = glm::conjugate(rot) * (origin + direction * distance - e.pose.position);
   if (!unscaled) local /= scale;
-  const auto& pos = e.shape->Positions();
-  const auto& nor = e.shape->Normals();
-  const uint32_t* idx = &e.shape->Indices()[static_cast<size_t>(triangle) * 3];
-  const Vector3 a = pos[idx[0]], b = pos[idx[1]], c = pos[idx[2]];
-  const Vector3 ab = b - a, ac = c - a, ap = local - a;
-  const float d00 = glm::dot(ab, ab), d01 = glm::dot(ab, ac), d11 = glm::dot(ac, ac);
-  const float d20 = glm::dot(ap, ab), d21 = glm::dot(ap, ac);
-  const float denom = d00 * d11 - d01 * d01;
   Vector3 n(0.0f);
-  if (denom > 0.0f) {
-    float v = std::max(0.0f, (d11 * d20 - d01 * d21) / denom);
-    float w = std::max(0.0f, (d00 * d21 - d01 * d20) / denom);
-    float u = std::max(0.0f, 1.0f - v - w);
-    const float sum = u + v + w;
-    if (sum != 1.0f) {
-      u /= sum;
-      v /= sum;
-      w /= sum;
-    }
-    Vector3 blend = nor[idx[0]] * u + nor[idx[1]] * v + nor[idx[2]] * w;
+  if (Vector3 blend; e.shape->BlendNormals(static_cast<uint32_t>(triangle), local, blend)) {
     if (!unscaled) blend /= scale;
     // `Normalized` written in place (the same operations): the call stood in the chain.
     const Vector3 turned = rot * blend;
@@ -1209,7 +1190,7 @@ std::optional<MeshWorld::Hit> MeshWorld::Raycast(const Vector3& origin, const Ve
     n = len > kNormalizeEpsilon ? turned / len : Vector3(0.0f);
   }
   // `n` is zero or of unit length (or not finite), so `IsZero(n)` is `n == 0`.
-  if (n == Vector3(0.0f)) n = Normalized(rot * (Cross(ab, ac) / scale));
+  if (n == Vector3(0.0f)) n = Normalized(rot * (e.shape->FaceCross(static_cast<uint32_t>(triangle)) / scale));
   return Hit{distance, n, slot, triangle};
 }
 

@@ -7,6 +7,7 @@
 #include "platform/physics/shapes.h"
 #include "platform/physics/spatial_grid.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -91,6 +92,37 @@ class MeshShape {
   const std::vector<Vector3>& Normals() const { return normals_; }
   const std::vector<uint32_t>& Indices() const { return indices_; }
   size_t TriangleCount() const { return indices_.size() / 3; }
+  /// The blend of the triangle's vertex normals at `local` (a point of its plane in the
+  /// mesh's frame), by its corners' weights clamped to the triangle and summing to one;
+  /// false for a triangle of no area. Not normalised: the caller carries it out of the
+  /// mesh's frame first. (A division by one changes no bit: weights that already sum to
+  /// one skip theirs, which stand in a chain of dependent divisions on every ground ray.)
+  bool BlendNormals(uint32_t triangle, const Vector3& local, Vector3& blend) const {
+    const uint32_t* idx = &indices_[size_t(triangle) * 3];
+    const Vector3 a = positions_[idx[0]], b = positions_[idx[1]], c = positions_[idx[2]];
+    const Vector3 ab = b - a, ac = c - a, ap = local - a;
+    const float d00 = glm::dot(ab, ab), d01 = glm::dot(ab, ac), d11 = glm::dot(ac, ac);
+    const float d20 = glm::dot(ap, ab), d21 = glm::dot(ap, ac);
+    const float denom = d00 * d11 - d01 * d01;
+    if (!(denom > 0.0f)) return false;
+    float v = std::max(0.0f, (d11 * d20 - d01 * d21) / denom);
+    float w = std::max(0.0f, (d00 * d21 - d01 * d20) / denom);
+    float u = std::max(0.0f, 1.0f - v - w);
+    const float sum = u + v + w;
+    if (sum != 1.0f) {
+      u /= sum;
+      v /= sum;
+      w /= sum;
+    }
+    blend = normals_[idx[0]] * u + normals_[idx[1]] * v + normals_[idx[2]] * w;
+    return true;
+  }
+  /// The triangle's face normal direction (not normalised), in the mesh's frame.
+  Vector3 FaceCross(uint32_t triangle) const {
+    const uint32_t* idx = &indices_[size_t(triangle) * 3];
+    const Vector3 a = positions_[idx[0]];
+    return Cross(positions_[idx[1]] - a, positions_[idx[2]] - a);
+  }
   /// Bounds of the positions in the mesh's own frame.
   const Vector3& LocalMin() const { return min_; }
   const Vector3& LocalMax() const { return max_; }
