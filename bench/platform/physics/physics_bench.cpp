@@ -469,10 +469,7 @@ struct OracleGround {
     // the world's margin.
     btVector3 mn, mx;
     shape.getAabb(btTransform::getIdentity(), mn, mx);
-    box = {{mn.x(), mn.y(), mn.z()}, {mx.x(), mx.y(), mx.z()}};
-    const Vector3 margin = 1e-3f * (glm::abs(box.max - box.min) + Vector3(1.0f));
-    box.min -= margin;
-    box.max += margin;
+    box = RayClipBox({{mn.x(), mn.y(), mn.z()}, {mx.x(), mx.y(), mx.z()}});
   }
 
   /// The hit of `r` (5 units) on triangle `tri`, or none when `tri` < 0 (told: a miss).

@@ -494,10 +494,7 @@ struct MeshWorld::Impl {
         hasBounds = true;
       }
     }
-    // The box rays are clipped to, widened by a hair for rounding; kept here rather than
-    // made per ray.
-    const Vector3 margin = 1e-3f * (glm::abs(bounds.max - bounds.min) + Vector3(1.0f));
-    rayBox = {bounds.min - margin, bounds.max + margin};
+    rayBox = RayClipBox(bounds);  // kept here rather than made per ray
   }
 
   Entry& At(uint32_t slot) {

@@ -56,6 +56,13 @@ struct Aabb {
   }
 };
 
+/// The box the meshes' rays are clipped to: their bounds widened by a hair (a thousandth
+/// of the extent, and of a unit) so that rounding never clips a ray short of a face.
+inline Aabb RayClipBox(const Aabb& bounds) {
+  const Vector3 margin = 1e-3f * (glm::abs(bounds.max - bounds.min) + Vector3(1.0f));
+  return {bounds.min - margin, bounds.max + margin};
+}
+
 /// Entry and exit of the ray against `box`, clipped to [0, maxDistance].
 inline bool ClipToBox(const Vector3& o, const Vector3& d, float maxDistance, const Aabb& box, float& t0,
                float& t1) {
